@@ -1,0 +1,80 @@
+#pragma once
+
+#include "gbktext.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+
+class QFileDialog;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QTreeWidget;
+
+namespace tesselvo {
+
+class Platform;
+
+// The main window: the command tree, the code editor and the suggestion
+// list, with the file and help menus. It wires each menu item and control
+// event to its handler.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Outer size (frame included) and place of the window.
+    static constexpr int kOuterWidth = 613;
+    static constexpr int kOuterHeight = 429;
+    static constexpr int kLeft = 50;
+    static constexpr int kTop = 50;
+
+    explicit MainWindow(Platform &platform, QWidget *parent = nullptr);
+
+    // The translated text of the last compile, as written to the page file.
+    const QByteArray &pageText() const { return m_pageText; }
+
+public slots:
+    void onMainWindowCreated();
+
+    // 文件 menu
+    void onOpenSource();
+    void onSaveSource();
+    void onChooseFont();
+    void onShowColourChart();
+    void onCompilePage();
+
+    // 帮助 menu
+    void onShowEditFormat();
+    void onShowCommandSuffixes();
+    void onShowAbout();
+
+    // Control events
+    void onCommandItemChosen();
+    void onSourceChanged();
+    void onSuggestionChosen();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void fitOuterSize();
+
+    Platform &m_platform;
+
+    QLabel *标签1 = nullptr;
+    QTreeWidget *树型框1 = nullptr;
+    QLabel *标签2 = nullptr;
+    QPlainTextEdit *编辑框1 = nullptr;
+    QLabel *标签3 = nullptr;
+    QListWidget *列表框1 = nullptr;
+    QPlainTextEdit *编辑框2 = nullptr; // the page buffer, never shown
+    QFileDialog *通用对话框3 = nullptr; // save page
+
+    LineEnd m_lineEnd = LineEnd::Lf; // line ends the source is written with
+    QByteArray m_pageText;
+};
+
+} // namespace tesselvo

@@ -1,0 +1,204 @@
+#include "gbktext.h"
+
+#include <QChar>
+
+#include <array>
+#include <cstdint>
+#include <iconv.h>
+#include <memory>
+
+namespace tesselvo {
+
+namespace {
+
+constexpr int kLeadFirst = 0x81;
+constexpr int kTrailFirst = 0x40;
+constexpr int kTrailSpan = 0xFF - kTrailFirst; // trail bytes 0x40..0xFE
+
+bool isTrail(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+bool isLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+
+// Both directions of code page 936 as lookup tables, filled once from
+// glibc's converter. Only mappings that go both ways are kept, which is what
+// makes decoding and encoding exact inverses.
+class Cp936Tables
+{
+public:
+    Cp936Tables()
+    {
+        iconv_t cd = iconv_open("UTF-32LE", "CP936");
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return;
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const unsigned char in[1] = {static_cast<unsigned char>(b)};
+            if (char32_t c = convert(cd, in, 1); c >= 0x80 && c < 0x10000 && !encode_[c])
+                single_[b - 0x80] = c, encode_[c] = static_cast<std::uint16_t>(b);
+        }
+        for (int lead = kLeadFirst; lead <= 0xFE; ++lead) {
+            for (int trail = kTrailFirst; trail <= 0xFE; ++trail) {
+                if (!isTrail(static_cast<unsigned char>(trail)))
+                    continue;
+                const unsigned char in[2] = {static_cast<unsigned char>(lead),
+                                             static_cast<unsigned char>(trail)};
+                const char32_t c = convert(cd, in, 2);
+                if (c < 0x80 || c >= 0x10000 || encode_[c])
+                    continue;
+                pair_[(lead - kLeadFirst) * kTrailSpan + (trail - kTrailFirst)] = c;
+                encode_[c] = static_cast<std::uint16_t>(lead << 8 | trail);
+            }
+        }
+        iconv_close(cd);
+    }
+
+    // 0 when the byte alone is no character.
+    char32_t single(unsigned char b) const { return b >= 0x80 ? single_[b - 0x80] : b; }
+    // 0 when the pair is no character.
+    char32_t pair(unsigned char lead, unsigned char trail) const
+    {
+        return pair_[(lead - kLeadFirst) * kTrailSpan + (trail - kTrailFirst)];
+    }
+    // GBK code (one byte when < 0x100) for a BMP character, 0 when none.
+    std::uint16_t encode(char32_t c) const { return c < 0x10000 ? encode_[c] : 0; }
+
+private:
+    static char32_t convert(iconv_t cd, const unsigned char *bytes, size_t length)
+    {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char *in = const_cast<char *>(reinterpret_cast<const char *>(bytes));
+        unsigned char out[8];
+        char *outp = reinterpret_cast<char *>(out);
+        size_t inLeft = length, outLeft = sizeof out;
+        if (iconv(cd, &in, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0
+            || outLeft != sizeof out - 4)
+            return 0;
+        return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+    }
+
+    std::array<char32_t, 0x80> single_{};
+    std::array<char32_t, (0xFE - kLeadFirst + 1) * kTrailSpan> pair_{};
+    std::array<std::uint16_t, 0x10000> encode_{};
+};
+
+const Cp936Tables &tables()
+{
+    static const auto instance = std::make_unique<Cp936Tables>();
+    return *instance;
+}
+
+void appendCodePoint(QString &out, char32_t c)
+{
+    if (QChar::requiresSurrogates(c)) {
+        out.append(QChar(QChar::highSurrogate(c)));
+        out.append(QChar(QChar::lowSurrogate(c)));
+    } else {
+        out.append(QChar(static_cast<char16_t>(c)));
+    }
+}
+
+LineEnd detectLineEnd(QByteArrayView bytes)
+{
+    qsizetype crlf = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\n')
+            continue;
+        if (i == 0 || bytes[i - 1] != '\r')
+            return LineEnd::Lf;
+        ++crlf;
+    }
+    return crlf > 0 ? LineEnd::CrLf : LineEnd::Lf;
+}
+
+} // namespace
+
+DecodedText decodeGbk(QByteArrayView bytes)
+{
+    DecodedText result;
+    if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0) {
+        result.cutAt = zero;
+        bytes = bytes.first(zero);
+    }
+    result.lineEnd = detectLineEnd(bytes);
+    const Cp936Tables &t = tables();
+    QString &out = result.text;
+    out.reserve(bytes.size());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == '\r') {
+            if (result.lineEnd == LineEnd::CrLf && i + 1 < n && bytes[i + 1] == '\n') {
+                out.append(QLatin1Char('\n'));
+                i += 2;
+            } else {
+                appendCodePoint(out, kRawByteBase + b);
+                ++i;
+            }
+            continue;
+        }
+        if (isLead(b) && i + 1 < n) {
+            const auto trail = static_cast<unsigned char>(bytes[i + 1]);
+            if (isTrail(trail)) {
+                if (const char32_t c = t.pair(b, trail)) {
+                    appendCodePoint(out, c);
+                    i += 2;
+                    continue;
+                }
+            }
+        }
+        if (const char32_t c = t.single(b); c != 0 || b == 0)
+            appendCodePoint(out, c);
+        else
+            appendCodePoint(out, kRawByteBase + b);
+        ++i;
+    }
+    return result;
+}
+
+QString UnencodableCharacter::message() const
+{
+    QString shown;
+    appendCodePoint(shown, character);
+    return QStringLiteral("第 %1 行第 %2 列的字符“%3”(U+%4)无法用 GBK 编码保存，请删除或换掉它。")
+        .arg(line)
+        .arg(column)
+        .arg(shown)
+        .arg(QString::number(static_cast<uint>(character), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+}
+
+EncodedText encodeGbk(QStringView text, LineEnd lineEnd)
+{
+    EncodedText result;
+    QByteArray &out = result.bytes;
+    out.reserve(text.size() * 2);
+    const Cp936Tables &t = tables();
+    int line = 1;
+    int column = 1;
+    for (qsizetype i = 0; i < text.size(); ++i, ++column) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        if (c == '\n') {
+            if (lineEnd == LineEnd::CrLf)
+                out.append('\r');
+            out.append('\n');
+            ++line;
+            column = 0;
+        } else if (c < 0x80) {
+            out.append(static_cast<char>(c));
+        } else if ((c >= kRawByteBase + 0x80 && c <= kRawByteBase + 0xFF) || c == kRawByteBase + '\r') {
+            out.append(static_cast<char>(c - kRawByteBase));
+        } else if (const std::uint16_t code = t.encode(c)) {
+            if (code > 0xFF)
+                out.append(static_cast<char>(code >> 8));
+            out.append(static_cast<char>(code & 0xFF));
+        } else {
+            result.error = UnencodableCharacter{c, line, column};
+            result.bytes.clear();
+            return result;
+        }
+    }
+    return result;
+}
+
+} // namespace tesselvo

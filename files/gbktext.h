@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// The text layer between the editor, which holds Unicode, and the GBK bytes
+// of source and page files. Decoding is lossless: a byte that does not start
+// a GBK character becomes a private-use stand-in and is written back as the
+// same byte, so a file opened and saved unchanged comes back byte for byte.
+namespace tesselvo {
+
+enum class LineEnd { Lf, CrLf };
+
+// Stand-ins for bytes that are not text: U+10FF00 plus the byte. Used for
+// 0x80-0xFF bytes that start no GBK character, and for a carriage return
+// that is not part of the text's line ends (the editor would otherwise turn
+// it into a line break of its own).
+inline constexpr char32_t kRawByteBase = 0x10FF00;
+
+struct DecodedText
+{
+    QString text; // line ends as "\n"
+    LineEnd lineEnd = LineEnd::Lf;
+    // Byte offset of the zero byte where the text was cut, if there was one.
+    std::optional<qsizetype> cutAt;
+};
+
+// Decodes GBK bytes. The text ends at its first zero byte. The line-end
+// style is CR LF when the text has CR LF line ends and no bare LF.
+DecodedText decodeGbk(QByteArrayView bytes);
+
+struct UnencodableCharacter
+{
+    char32_t character;
+    int line;   // from 1
+    int column; // from 1, in characters
+    // A sentence for the user that names the character and where it stands.
+    QString message() const;
+};
+
+struct EncodedText
+{
+    QByteArray bytes;
+    std::optional<UnencodableCharacter> error; // set when nothing could be encoded
+};
+
+// Encodes editor text as GBK, writing "\n" line ends in the given style.
+// A character that GBK cannot hold fails the whole encoding.
+EncodedText encodeGbk(QStringView text, LineEnd lineEnd);
+
+} // namespace tesselvo

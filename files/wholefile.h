@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tesselvo {
+
+// Creates or overwrites `path` so that it holds exactly `bytes`. The new
+// content is written beside the file and swapped in only when complete, so a
+// failed write leaves any old file whole. Returns the system's reason on
+// failure.
+std::optional<QString> writeWholeFile(const QString &path, const QByteArray &bytes);
+
+} // namespace tesselvo

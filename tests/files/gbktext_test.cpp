@@ -1,0 +1,108 @@
+#include "gbkconv.h"
+#include "gbktext.h"
+
+#include <gtest/gtest.h>
+
+using namespace tesselvo;
+
+namespace {
+
+QByteArray gbk(const char *utf8)
+{
+    return QByteArray::fromStdString(testsupport::utf8ToGbk(utf8));
+}
+
+struct RoundTrip
+{
+    const char *name;
+    QByteArray bytes;
+    LineEnd lineEnd;
+};
+
+void PrintTo(const RoundTrip &c, std::ostream *os) { *os << c.name; }
+
+class GbkRoundTrip : public ::testing::TestWithParam<RoundTrip>
+{};
+
+// Whatever a file holds (up to a zero byte) comes back byte for byte when
+// opened and saved unchanged.
+TEST_P(GbkRoundTrip, DecodeThenEncodeGivesTheSameBytes)
+{
+    const RoundTrip &c = GetParam();
+    const DecodedText decoded = decodeGbk(c.bytes);
+    EXPECT_EQ(decoded.lineEnd, c.lineEnd);
+    EXPECT_FALSE(decoded.text.contains(QLatin1Char('\r')));
+    const EncodedText encoded = encodeGbk(decoded.text, decoded.lineEnd);
+    ASSERT_FALSE(encoded.error);
+    EXPECT_EQ(encoded.bytes.toHex(' '), c.bytes.toHex(' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, GbkRoundTrip,
+    ::testing::Values(
+        RoundTrip{"empty", QByteArray(), LineEnd::Lf},
+        RoundTrip{"chinese", gbk("<开始><身体 背景颜色=#FFFFCC>你好</身体><结束>"), LineEnd::Lf},
+        RoundTrip{"crlf", gbk("<开始>\r\n第二行\r\n\r\n"), LineEnd::CrLf},
+        RoundTrip{"lf", gbk("<开始>\n第二行\n"), LineEnd::Lf},
+        RoundTrip{"mixedLineEnds", gbk("a\r\nb\nc\r\n"), LineEnd::Lf},
+        RoundTrip{"loneCarriageReturns", QByteArray("a\rb\r\nc\r"), LineEnd::CrLf},
+        RoundTrip{"bytesThatAreNoCharacter", QByteArray("\xFF\x80\xFE\x81\x7F\x81", 6), LineEnd::Lf},
+        RoundTrip{"unassignedPair", QByteArray("\xAA\xA1\xB1\xED", 4), LineEnd::Lf},
+        RoundTrip{"leadAtEnd", gbk("表") + QByteArray("\xB1"), LineEnd::Lf},
+        RoundTrip{"leadBeforeAscii", QByteArray("\xB1<\xB1\x0A", 4), LineEnd::Lf},
+        RoundTrip{"symbols", gbk("€、。·—…‘’“”《》"), LineEnd::Lf}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(GbkDecode, ShowsCharactersAndStandInsForOtherBytes)
+{
+    const DecodedText d = decodeGbk(QByteArray("\xB1\xED\xFF" "a\x81", 5));
+    EXPECT_EQ(d.text.toStdU32String(),
+              (std::u32string{U'表', kRawByteBase + 0xFF, U'a', kRawByteBase + 0x81}));
+    EXPECT_FALSE(d.cutAt);
+}
+
+TEST(GbkDecode, CrLfTextShowsPlainLineBreaks)
+{
+    const DecodedText d = decodeGbk(gbk("一\r\n二\r\n"));
+    EXPECT_EQ(d.lineEnd, LineEnd::CrLf);
+    EXPECT_EQ(d.text, QStringLiteral("一\n二\n"));
+}
+
+TEST(GbkDecode, TextEndsAtTheFirstZeroByte)
+{
+    const DecodedText d = decodeGbk(gbk("开始") + QByteArray("\0\xB1\xED\0x", 5));
+    EXPECT_EQ(d.text, QStringLiteral("开始"));
+    ASSERT_TRUE(d.cutAt);
+    EXPECT_EQ(*d.cutAt, 4);
+}
+
+TEST(GbkEncode, NewTextUsesTheRememberedLineEnds)
+{
+    EXPECT_EQ(encodeGbk(u"a\nb", LineEnd::CrLf).bytes, QByteArray("a\r\nb"));
+    EXPECT_EQ(encodeGbk(u"a\nb", LineEnd::Lf).bytes, QByteArray("a\nb"));
+}
+
+TEST(GbkEncode, CharacterOutsideGbkIsAnErrorNamingItsPlace)
+{
+    const QString text = QStringLiteral("<开始>\n你好😀a");
+    const EncodedText e = encodeGbk(text, LineEnd::Lf);
+    ASSERT_TRUE(e.error);
+    EXPECT_TRUE(e.bytes.isEmpty());
+    EXPECT_EQ(e.error->character, U'😀');
+    EXPECT_EQ(e.error->line, 2);
+    EXPECT_EQ(e.error->column, 3);
+    const QString message = e.error->message();
+    EXPECT_TRUE(message.contains(QStringLiteral("😀")));
+    EXPECT_TRUE(message.contains(QStringLiteral("U+1F600")));
+    EXPECT_TRUE(message.contains(QStringLiteral("第 2 行第 3 列")));
+}
+
+TEST(GbkEncode, LoneSurrogateIsAnError)
+{
+    const QString text = QStringLiteral("ab") + QChar(0xD800);
+    const EncodedText e = encodeGbk(text, LineEnd::Lf);
+    ASSERT_TRUE(e.error);
+    EXPECT_EQ(e.error->column, 3);
+}
+
+} // namespace
