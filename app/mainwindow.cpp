@@ -38,8 +38,7 @@ QLabel *caption(QWidget *client, const char *name, const QString &text, int left
     return label;
 }
 
-QPlainTextEdit *editBox(QWidget *client, const char *name, int left, int top, int width,
-                        int height)
+QPlainTextEdit *editBox(QWidget *client, const char *name, int left, int top, int width, int height)
 {
     auto *edit = place(client, new QPlainTextEdit, name, left, top, width, height);
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -154,7 +153,8 @@ void MainWindow::onCompilePage()
 {
     const EncodedText source = encodeGbk(编辑框1->toPlainText(), m_lineEnd);
     if (source.error) {
-        m_platform.showWarning(this, QStringLiteral("无法编译成网页：%1").arg(source.error->message()));
+        m_platform.showWarning(this,
+                               QStringLiteral("无法编译成网页：%1").arg(source.error->message()));
         return;
     }
     m_pageText = QByteArray::fromStdString(translateSource(view(source.bytes)));

@@ -8,7 +8,10 @@
 // two-byte character; every other byte stands alone.
 namespace tesselvo::gbk {
 
-constexpr bool isLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+constexpr bool isLeadByte(unsigned char b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
 
 constexpr bool isTrailByte(unsigned char b)
 {

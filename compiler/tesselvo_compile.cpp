@@ -19,20 +19,20 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: tesselvo-compile [INPUT] [-o OUTPUT]\n"
-    "Translates a Tesselvo source text (GBK) into an HTML page.\n"
-    "\n"
-    "  INPUT       source file to read; standard input when absent or \"-\"\n"
-    "  -o OUTPUT   page file to write, exactly as named (no extension is\n"
-    "              added); standard output when absent or \"-\"\n"
-    "  -h, --help  show this help\n"
-    "\n"
-    "The text ends at its first zero byte, as in the editor; a note on\n"
-    "standard error says where it was cut.\n"
-    "A missing or unreadable input, or an output that cannot be written,\n"
-    "gives a one-line message on standard error and exit status 1; no\n"
-    "partial output file is left behind. Wrong arguments give exit status 2.\n";
+const char kUsage[]
+    = "Usage: tesselvo-compile [INPUT] [-o OUTPUT]\n"
+      "Translates a Tesselvo source text (GBK) into an HTML page.\n"
+      "\n"
+      "  INPUT       source file to read; standard input when absent or \"-\"\n"
+      "  -o OUTPUT   page file to write, exactly as named (no extension is\n"
+      "              added); standard output when absent or \"-\"\n"
+      "  -h, --help  show this help\n"
+      "\n"
+      "The text ends at its first zero byte, as in the editor; a note on\n"
+      "standard error says where it was cut.\n"
+      "A missing or unreadable input, or an output that cannot be written,\n"
+      "gives a one-line message on standard error and exit status 1; no\n"
+      "partial output file is left behind. Wrong arguments give exit status 2.\n";
 
 struct Options
 {

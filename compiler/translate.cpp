@@ -17,7 +17,7 @@ std::string runPass(std::string_view in, const TranslationPass &pass)
     std::string out;
     out.reserve(in.size());
     std::size_t copied = 0; // input bytes before this are already in `out`
-    std::size_t pos = 0;    // always a character boundary of the input
+    std::size_t pos = 0; // always a character boundary of the input
     while (pos < in.size()) {
         if (in.compare(pos, pass.keyword.size(), pass.keyword) != 0) {
             pos += gbk::charLengthAt(in, pos);
@@ -31,8 +31,7 @@ std::string runPass(std::string_view in, const TranslationPass &pass)
         if (pass.resumeOffset > pass.replacement.size()) {
             // The resume point lies in the text after the replacement: skip
             // that many bytes, to the next character boundary.
-            const std::size_t resume =
-                afterKeyword + (pass.resumeOffset - pass.replacement.size());
+            const std::size_t resume = afterKeyword + (pass.resumeOffset - pass.replacement.size());
             while (pos < resume && pos < in.size())
                 pos += gbk::charLengthAt(in, pos);
         }

@@ -15,8 +15,14 @@ constexpr int kLeadFirst = 0x81;
 constexpr int kTrailFirst = 0x40;
 constexpr int kTrailSpan = 0xFF - kTrailFirst; // trail bytes 0x40..0xFE
 
-bool isTrail(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
-bool isLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+bool isTrail(unsigned char b)
+{
+    return b >= 0x40 && b <= 0xFE && b != 0x7F;
+}
+bool isLead(unsigned char b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
 
 // Both directions of code page 936 as lookup tables, filled once from
 // glibc's converter. Only mappings that go both ways are kept, which is what
@@ -38,8 +44,8 @@ public:
             for (int trail = kTrailFirst; trail <= 0xFE; ++trail) {
                 if (!isTrail(static_cast<unsigned char>(trail)))
                     continue;
-                const unsigned char in[2] = {static_cast<unsigned char>(lead),
-                                             static_cast<unsigned char>(trail)};
+                const unsigned char in[2]
+                    = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
                 const char32_t c = convert(cd, in, 2);
                 if (c < 0x80 || c >= 0x10000 || encode_[c])
                     continue;
@@ -74,9 +80,9 @@ private:
         return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
     }
 
-    std::array<char32_t, 0x80> single_{};
-    std::array<char32_t, (0xFE - kLeadFirst + 1) * kTrailSpan> pair_{};
-    std::array<std::uint16_t, 0x10000> encode_{};
+    std::array<char32_t, 0x80> single_ {};
+    std::array<char32_t, (0xFE - kLeadFirst + 1) * kTrailSpan> pair_ {};
+    std::array<std::uint16_t, 0x10000> encode_ {};
 };
 
 const Cp936Tables &tables()
@@ -161,7 +167,9 @@ QString UnencodableCharacter::message() const
         .arg(line)
         .arg(column)
         .arg(shown)
-        .arg(QString::number(static_cast<uint>(character), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        .arg(QString::number(static_cast<uint>(character), 16)
+                 .toUpper()
+                 .rightJustified(4, QLatin1Char('0')));
 }
 
 EncodedText encodeGbk(QStringView text, LineEnd lineEnd)
@@ -186,14 +194,15 @@ EncodedText encodeGbk(QStringView text, LineEnd lineEnd)
             column = 0;
         } else if (c < 0x80) {
             out.append(static_cast<char>(c));
-        } else if ((c >= kRawByteBase + 0x80 && c <= kRawByteBase + 0xFF) || c == kRawByteBase + '\r') {
+        } else if ((c >= kRawByteBase + 0x80 && c <= kRawByteBase + 0xFF)
+                   || c == kRawByteBase + '\r') {
             out.append(static_cast<char>(c - kRawByteBase));
         } else if (const std::uint16_t code = t.encode(c)) {
             if (code > 0xFF)
                 out.append(static_cast<char>(code >> 8));
             out.append(static_cast<char>(code & 0xFF));
         } else {
-            result.error = UnencodableCharacter{c, line, column};
+            result.error = UnencodableCharacter {c, line, column};
             result.bytes.clear();
             return result;
         }

@@ -36,7 +36,7 @@ DecodedText decodeGbk(QByteArrayView bytes);
 struct UnencodableCharacter
 {
     char32_t character;
-    int line;   // from 1
+    int line; // from 1
     int column; // from 1, in characters
     // A sentence for the user that names the character and where it stands.
     QString message() const;

@@ -40,7 +40,10 @@ private slots:
     void editorKeepsEveryByte();
 
 private:
-    QPlainTextEdit *editor() const { return window->findChild<QPlainTextEdit *>(QStringLiteral("编辑框1")); }
+    QPlainTextEdit *editor() const
+    {
+        return window->findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"));
+    }
     QAction *menuItem(const QString &menu, const QString &item) const;
     QByteArray readFile(const QString &path) const;
 
@@ -102,13 +105,20 @@ void TestMainWindow::controls_data()
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("标签1") << "标签1" << "QLabel" << QRect(16, 32, 56, 16) << "HTML函数:";
-    QTest::newRow("树型框1") << "树型框1" << "QTreeWidget" << QRect(16, 56, 120, 304) << "";
-    QTest::newRow("标签2") << "标签2" << "QLabel" << QRect(152, 32, 64, 16) << "代码编辑框:";
-    QTest::newRow("编辑框1") << "编辑框1" << "QPlainTextEdit" << QRect(152, 56, 288, 304) << "";
-    QTest::newRow("标签3") << "标签3" << "QLabel" << QRect(456, 32, 48, 24) << "选择框:";
-    QTest::newRow("列表框1") << "列表框1" << "QListWidget" << QRect(448, 56, 144, 304) << "";
-    QTest::newRow("编辑框2") << "编辑框2" << "QPlainTextEdit" << QRect(16, 400, 424, 168) << "";
+    QTest::newRow("标签1") << "标签1"
+                           << "QLabel" << QRect(16, 32, 56, 16) << "HTML函数:";
+    QTest::newRow("树型框1") << "树型框1"
+                             << "QTreeWidget" << QRect(16, 56, 120, 304) << "";
+    QTest::newRow("标签2") << "标签2"
+                           << "QLabel" << QRect(152, 32, 64, 16) << "代码编辑框:";
+    QTest::newRow("编辑框1") << "编辑框1"
+                             << "QPlainTextEdit" << QRect(152, 56, 288, 304) << "";
+    QTest::newRow("标签3") << "标签3"
+                           << "QLabel" << QRect(456, 32, 48, 24) << "选择框:";
+    QTest::newRow("列表框1") << "列表框1"
+                             << "QListWidget" << QRect(448, 56, 144, 304) << "";
+    QTest::newRow("编辑框2") << "编辑框2"
+                             << "QPlainTextEdit" << QRect(16, 400, 424, 168) << "";
 }
 
 void TestMainWindow::controls()
@@ -176,8 +186,8 @@ void TestMainWindow::menus()
     editor()->setPlainText(QStringLiteral("<开始>"));
     platform->fileAnswers.push_back(dir->filePath(QStringLiteral("viaMenu")));
     menuItem(QStringLiteral("文件"), QStringLiteral("编译成网页"))->trigger();
-    QCOMPARE(platform->dialogsShown, QStringList{QStringLiteral("通用对话框3")});
-    QCOMPARE(platform->dialogFilters, QStringList{QStringLiteral("网页文件 (*.htm)")});
+    QCOMPARE(platform->dialogsShown, QStringList {QStringLiteral("通用对话框3")});
+    QCOMPARE(platform->dialogFilters, QStringList {QStringLiteral("网页文件 (*.htm)")});
     QCOMPARE(readFile(dir->filePath(QStringLiteral("viaMenu.htm"))), QByteArray("<html>"));
 }
 
@@ -189,15 +199,20 @@ void TestMainWindow::compileWritesPage_data()
     QTest::addColumn<QByteArray>("bytes");
 
     QTest::newRow("page") << "<开始><身体 背景颜色=#FFFFCC>你好</身体><结束>"
-                          << "page" << "page.htm"
+                          << "page"
+                          << "page.htm"
                           << tesselvo::encodeGbk(u"<html><body bgcolor=#FFFFCC>你好</body></html>",
                                                  tesselvo::LineEnd::Lf)
                                  .bytes;
-    QTest::newRow("extension twice") << "<结束>" << "page.htm" << "page.htm.htm"
-                                     << QByteArray("</html>");
-    QTest::newRow("empty source") << "" << "empty" << "empty.htm" << QByteArray();
-    QTest::newRow("no keyword") << "hello\nworld" << "plain" << "plain.htm"
-                                << QByteArray("hello\nworld");
+    QTest::newRow("extension twice") << "<结束>"
+                                     << "page.htm"
+                                     << "page.htm.htm" << QByteArray("</html>");
+    QTest::newRow("empty source") << ""
+                                  << "empty"
+                                  << "empty.htm" << QByteArray();
+    QTest::newRow("no keyword") << "hello\nworld"
+                                << "plain"
+                                << "plain.htm" << QByteArray("hello\nworld");
 }
 
 void TestMainWindow::compileWritesPage()
@@ -213,7 +228,7 @@ void TestMainWindow::compileWritesPage()
     QCOMPARE(platform->warnings, QStringList());
     QCOMPARE(readFile(dir->filePath(written)), bytes);
     QCOMPARE(window->pageText(), bytes);
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{written});
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList {written});
 }
 
 void TestMainWindow::compileCancelledWritesNothing()

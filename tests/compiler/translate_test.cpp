@@ -38,8 +38,7 @@ class TranslationExample : public ::testing::TestWithParam<testsupport::Example>
 TEST_P(TranslationExample, TranslatesAsListed)
 {
     const testsupport::Example &ex = GetParam();
-    EXPECT_EQ(hex(translateSource(ex.input)), hex(ex.expected))
-        << "examples.txt line " << ex.line;
+    EXPECT_EQ(hex(translateSource(ex.input)), hex(ex.expected)) << "examples.txt line " << ex.line;
     EXPECT_EQ(hex(testsupport::referenceTranslate(ex.input)), hex(ex.expected))
         << "reference, examples.txt line " << ex.line;
 }
@@ -177,8 +176,8 @@ TEST(TranslationTable, ContainingKeywordsComeFirst)
             const std::string_view k = table[longer].keyword;
             for (std::size_t at = 0; at + table[shorter].keyword.size() <= k.size(); at += 2) {
                 if (k.substr(at, table[shorter].keyword.size()) == table[shorter].keyword) {
-                    EXPECT_LT(longer, shorter) << "pass " << table[longer].number << " contains pass "
-                                               << table[shorter].number;
+                    EXPECT_LT(longer, shorter) << "pass " << table[longer].number
+                                               << " contains pass " << table[shorter].number;
                 }
             }
         }

@@ -19,7 +19,10 @@ struct RoundTrip
     LineEnd lineEnd;
 };
 
-void PrintTo(const RoundTrip &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const RoundTrip &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class GbkRoundTrip : public ::testing::TestWithParam<RoundTrip>
 {};
@@ -39,25 +42,29 @@ TEST_P(GbkRoundTrip, DecodeThenEncodeGivesTheSameBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, GbkRoundTrip,
-    ::testing::Values(
-        RoundTrip{"empty", QByteArray(), LineEnd::Lf},
-        RoundTrip{"chinese", gbk("<开始><身体 背景颜色=#FFFFCC>你好</身体><结束>"), LineEnd::Lf},
-        RoundTrip{"crlf", gbk("<开始>\r\n第二行\r\n\r\n"), LineEnd::CrLf},
-        RoundTrip{"lf", gbk("<开始>\n第二行\n"), LineEnd::Lf},
-        RoundTrip{"mixedLineEnds", gbk("a\r\nb\nc\r\n"), LineEnd::Lf},
-        RoundTrip{"loneCarriageReturns", QByteArray("a\rb\r\nc\r"), LineEnd::CrLf},
-        RoundTrip{"bytesThatAreNoCharacter", QByteArray("\xFF\x80\xFE\x81\x7F\x81", 6), LineEnd::Lf},
-        RoundTrip{"unassignedPair", QByteArray("\xAA\xA1\xB1\xED", 4), LineEnd::Lf},
-        RoundTrip{"leadAtEnd", gbk("表") + QByteArray("\xB1"), LineEnd::Lf},
-        RoundTrip{"leadBeforeAscii", QByteArray("\xB1<\xB1\x0A", 4), LineEnd::Lf},
-        RoundTrip{"symbols", gbk("€、。·—…‘’“”《》"), LineEnd::Lf}),
+    ::testing::Values(RoundTrip {"empty", QByteArray(), LineEnd::Lf},
+                      RoundTrip {"chinese", gbk("<开始><身体 背景颜色=#FFFFCC>你好</身体><结束>"),
+                                 LineEnd::Lf},
+                      RoundTrip {"crlf", gbk("<开始>\r\n第二行\r\n\r\n"), LineEnd::CrLf},
+                      RoundTrip {"lf", gbk("<开始>\n第二行\n"), LineEnd::Lf},
+                      RoundTrip {"mixedLineEnds", gbk("a\r\nb\nc\r\n"), LineEnd::Lf},
+                      RoundTrip {"loneCarriageReturns", QByteArray("a\rb\r\nc\r"), LineEnd::CrLf},
+                      RoundTrip {"bytesThatAreNoCharacter",
+                                 QByteArray("\xFF\x80\xFE\x81\x7F\x81", 6), LineEnd::Lf},
+                      RoundTrip {"unassignedPair", QByteArray("\xAA\xA1\xB1\xED", 4), LineEnd::Lf},
+                      RoundTrip {"leadAtEnd", gbk("表") + QByteArray("\xB1"), LineEnd::Lf},
+                      RoundTrip {"leadBeforeAscii", QByteArray("\xB1<\xB1\x0A", 4), LineEnd::Lf},
+                      RoundTrip {"symbols", gbk("€、。·—…‘’“”《》"), LineEnd::Lf}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(GbkDecode, ShowsCharactersAndStandInsForOtherBytes)
 {
-    const DecodedText d = decodeGbk(QByteArray("\xB1\xED\xFF" "a\x81", 5));
+    const DecodedText d
+        = decodeGbk(QByteArray("\xB1\xED\xFF"
+                               "a\x81",
+                               5));
     EXPECT_EQ(d.text.toStdU32String(),
-              (std::u32string{U'表', kRawByteBase + 0xFF, U'a', kRawByteBase + 0x81}));
+              (std::u32string {U'表', kRawByteBase + 0xFF, U'a', kRawByteBase + 0x81}));
     EXPECT_FALSE(d.cutAt);
 }
 
