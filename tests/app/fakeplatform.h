@@ -5,13 +5,12 @@
 #include <QFileDialog>
 #include <QStringList>
 
-#include <deque>
 
 // Answers dialogs in a person's place and keeps the warnings shown.
 class FakePlatform : public tesselvo::Platform
 {
 public:
-    std::deque<std::optional<QString>> fileAnswers;
+    QStringList fileAnswers; // in order; a null string cancels the dialog
     QStringList dialogsShown; // object names
     QStringList dialogFilters;
     QStringList warnings;
@@ -20,10 +19,9 @@ public:
     {
         dialogsShown << dialog.objectName();
         dialogFilters << dialog.nameFilters().join(QLatin1Char(';'));
-        if (fileAnswers.empty())
+        const QString answer = fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+        if (answer.isNull())
             return std::nullopt;
-        auto answer = fileAnswers.front();
-        fileAnswers.pop_front();
         return answer;
     }
 

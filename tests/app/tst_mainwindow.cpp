@@ -184,7 +184,7 @@ void TestMainWindow::menus()
             QVERIFY2(a->isEnabled(), qPrintable(a->text()));
 
     editor()->setPlainText(QStringLiteral("<开始>"));
-    platform->fileAnswers.push_back(dir->filePath(QStringLiteral("viaMenu")));
+    platform->fileAnswers.append(dir->filePath(QStringLiteral("viaMenu")));
     menuItem(QStringLiteral("文件"), QStringLiteral("编译成网页"))->trigger();
     QCOMPARE(platform->dialogsShown, QStringList {QStringLiteral("通用对话框3")});
     QCOMPARE(platform->dialogFilters, QStringList {QStringLiteral("网页文件 (*.htm)")});
@@ -223,7 +223,7 @@ void TestMainWindow::compileWritesPage()
     QFETCH(QByteArray, bytes);
 
     editor()->setPlainText(source);
-    platform->fileAnswers.push_back(dir->filePath(chosen));
+    platform->fileAnswers.append(dir->filePath(chosen));
     window->onCompilePage();
     QCOMPARE(platform->warnings, QStringList());
     QCOMPARE(readFile(dir->filePath(written)), bytes);
@@ -252,7 +252,7 @@ void TestMainWindow::compileOverLongerFile()
     old.close();
 
     editor()->setPlainText(QStringLiteral("<开始>"));
-    platform->fileAnswers.push_back(dir->filePath(QStringLiteral("page")));
+    platform->fileAnswers.append(dir->filePath(QStringLiteral("page")));
     window->onCompilePage();
     QCOMPARE(readFile(path), QByteArray("<html>"));
 }
@@ -264,8 +264,8 @@ void TestMainWindow::compileToUnwritablePlaceWarns()
     QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("taken.htm")));
     const QString missingDir = dir->filePath(QStringLiteral("no/such/folder/page"));
     editor()->setPlainText(QStringLiteral("<开始>"));
-    platform->fileAnswers.push_back(missingDir);
-    platform->fileAnswers.push_back(dir->filePath(QStringLiteral("taken")));
+    platform->fileAnswers.append(missingDir);
+    platform->fileAnswers.append(dir->filePath(QStringLiteral("taken")));
     window->onCompilePage();
     window->onCompilePage();
     QCOMPARE(platform->warnings.size(), 2);
@@ -283,7 +283,7 @@ void TestMainWindow::compileToUnwritablePlaceWarns()
 void TestMainWindow::compileRefusesCharacterOutsideGbk()
 {
     editor()->setPlainText(QStringLiteral("<开始>\n笑😀"));
-    platform->fileAnswers.push_back(dir->filePath(QStringLiteral("page")));
+    platform->fileAnswers.append(dir->filePath(QStringLiteral("page")));
     window->onCompilePage();
     QVERIFY(platform->dialogsShown.isEmpty());
     QCOMPARE(platform->warnings.size(), 1);
@@ -296,7 +296,7 @@ void TestMainWindow::compileKeepsSource()
 {
     const QString source = QStringLiteral("<开始>\n<结束>");
     editor()->setPlainText(source);
-    platform->fileAnswers.push_back(dir->filePath(QStringLiteral("p")));
+    platform->fileAnswers.append(dir->filePath(QStringLiteral("p")));
     window->onCompilePage();
     QCOMPARE(editor()->toPlainText(), source);
 }
