@@ -105,20 +105,15 @@ void TestMainWindow::controls_data()
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("标签1") << "标签1"
-                           << "QLabel" << QRect(16, 32, 56, 16) << "HTML函数:";
-    QTest::newRow("树型框1") << "树型框1"
-                             << "QTreeWidget" << QRect(16, 56, 120, 304) << "";
-    QTest::newRow("标签2") << "标签2"
-                           << "QLabel" << QRect(152, 32, 64, 16) << "代码编辑框:";
-    QTest::newRow("编辑框1") << "编辑框1"
-                             << "QPlainTextEdit" << QRect(152, 56, 288, 304) << "";
-    QTest::newRow("标签3") << "标签3"
-                           << "QLabel" << QRect(456, 32, 48, 24) << "选择框:";
-    QTest::newRow("列表框1") << "列表框1"
-                             << "QListWidget" << QRect(448, 56, 144, 304) << "";
-    QTest::newRow("编辑框2") << "编辑框2"
-                             << "QPlainTextEdit" << QRect(16, 400, 424, 168) << "";
+    // clang-format off
+    QTest::newRow("标签1")   << "标签1"   << "QLabel"         << QRect(16, 32, 56, 16)    << "HTML函数:";
+    QTest::newRow("树型框1") << "树型框1" << "QTreeWidget"    << QRect(16, 56, 120, 304)  << "";
+    QTest::newRow("标签2")   << "标签2"   << "QLabel"         << QRect(152, 32, 64, 16)   << "代码编辑框:";
+    QTest::newRow("编辑框1") << "编辑框1" << "QPlainTextEdit" << QRect(152, 56, 288, 304) << "";
+    QTest::newRow("标签3")   << "标签3"   << "QLabel"         << QRect(456, 32, 48, 24)   << "选择框:";
+    QTest::newRow("列表框1") << "列表框1" << "QListWidget"    << QRect(448, 56, 144, 304) << "";
+    QTest::newRow("编辑框2") << "编辑框2" << "QPlainTextEdit" << QRect(16, 400, 424, 168) << "";
+    // clang-format on
 }
 
 void TestMainWindow::controls()
