@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
+#include "commandtree.h"
 #include "platform.h"
+#include "suggestions.h"
 #include "translate.h"
 #include "wholefile.h"
 
@@ -10,7 +12,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QTreeWidget>
+#include <QTextCursor>
 #include <QWindow>
 
 #include <string_view>
@@ -47,6 +49,23 @@ QPlainTextEdit *editBox(QWidget *client, const char *name, int left, int top, in
     return edit;
 }
 
+QFileDialog *fileDialog(QWidget *owner, const char *name, QFileDialog::AcceptMode mode,
+                        const QString &filter)
+{
+    auto *dialog = new QFileDialog(owner);
+    dialog->setObjectName(QString::fromUtf8(name));
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                        : QFileDialog::AnyFile);
+    dialog->setNameFilter(filter);
+    // A file is saved to the chosen name plus its extension, not to the file
+    // picked, so the dialog's question about replacing that file would be
+    // misleading.
+    if (mode == QFileDialog::AcceptSave)
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    return dialog;
+}
+
 std::string_view view(const QByteArray &bytes)
 {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
@@ -72,8 +91,7 @@ void MainWindow::buildControls()
     setCentralWidget(client);
 
     标签1 = caption(client, "标签1", QStringLiteral("HTML函数:"), 16, 32, 56, 16);
-    树型框1 = place(client, new QTreeWidget, "树型框1", 16, 56, 120, 304);
-    树型框1->setHeaderHidden(true);
+    树型框1 = place(client, new CommandTree, "树型框1", 16, 56, 120, 304);
     标签2 = caption(client, "标签2", QStringLiteral("代码编辑框:"), 152, 32, 64, 16);
     编辑框1 = editBox(client, "编辑框1", 152, 56, 288, 304);
     标签3 = caption(client, "标签3", QStringLiteral("选择框:"), 456, 32, 48, 24);
@@ -83,14 +101,11 @@ void MainWindow::buildControls()
     编辑框2->setFocusPolicy(Qt::NoFocus);
     编辑框2->hide();
 
-    通用对话框3 = new QFileDialog(this);
-    通用对话框3->setObjectName(QStringLiteral("通用对话框3"));
-    通用对话框3->setAcceptMode(QFileDialog::AcceptSave);
-    通用对话框3->setFileMode(QFileDialog::AnyFile);
-    通用对话框3->setNameFilter(QStringLiteral("网页文件 (*.htm)"));
-    // The page goes to the chosen name plus ".htm", not to the file picked,
-    // so the dialog's question about replacing that file would be misleading.
-    通用对话框3->setOption(QFileDialog::DontConfirmOverwrite);
+    const QString sourceFilter = QStringLiteral("编辑器文件 (*.rrr)");
+    通用对话框1 = fileDialog(this, "通用对话框1", QFileDialog::AcceptSave, sourceFilter);
+    通用对话框2 = fileDialog(this, "通用对话框2", QFileDialog::AcceptOpen, sourceFilter);
+    通用对话框3 = fileDialog(this, "通用对话框3", QFileDialog::AcceptSave,
+                             QStringLiteral("网页文件 (*.htm)"));
 
     connect(树型框1, &QTreeWidget::itemActivated, this, &MainWindow::onCommandItemChosen);
     connect(编辑框1, &QPlainTextEdit::textChanged, this, &MainWindow::onSourceChanged);
@@ -141,9 +156,64 @@ void MainWindow::fitOuterSize()
 
 void MainWindow::onMainWindowCreated() {}
 
-void MainWindow::onOpenSource() {}
+void MainWindow::onOpenSource()
+{
+    const std::optional<QString> path = m_platform.runFileDialog(*通用对话框2);
+    if (!path)
+        return;
+    const ReadFile file = readWholeFile(*path);
+    if (file.error) {
+        m_platform.showWarning(this,
+                               QStringLiteral("无法打开源文件“%1”：%2").arg(*path, *file.error));
+        return;
+    }
+    const DecodedText decoded = decodeGbk(file.bytes);
+    m_lineEnd = decoded.lineEnd;
+    编辑框1->setPlainText(decoded.text);
+    // Saving now would silently drop everything from the zero byte on.
+    if (decoded.cutAt)
+        m_platform.showWarning(
+            this,
+            QStringLiteral("源文件“%1”的第 %2 个字节是零字节，只载入了它前面的 %3 "
+                           "个字节。保存时，零字节及其后的内容不会写回文件。")
+                .arg(*path)
+                .arg(*decoded.cutAt + 1)
+                .arg(*decoded.cutAt));
+}
 
-void MainWindow::onSaveSource() {}
+void MainWindow::onSaveSource()
+{
+    const std::optional<QByteArray> source = encodedSource(QStringLiteral("无法保存源文件：%1"));
+    if (!source)
+        return;
+    saveThroughDialog(*通用对话框1, QStringLiteral(".rrr"), *source,
+                      QStringLiteral("无法写入源文件“%1”：%2"));
+}
+
+// The editor's text as GBK bytes; a character GBK cannot hold is named in a
+// warning and nothing comes back.
+std::optional<QByteArray> MainWindow::encodedSource(const QString &refusal)
+{
+    EncodedText source = encodeGbk(编辑框1->toPlainText(), m_lineEnd);
+    if (source.error) {
+        m_platform.showWarning(this, refusal.arg(source.error->message()));
+        return std::nullopt;
+    }
+    return std::move(source.bytes);
+}
+
+// Asks for a name and writes the bytes to it with the extension appended,
+// always, as the file names of this program have always been formed.
+void MainWindow::saveThroughDialog(QFileDialog &dialog, const QString &extension,
+                                   const QByteArray &bytes, const QString &failure)
+{
+    const std::optional<QString> chosen = m_platform.runFileDialog(dialog);
+    if (!chosen)
+        return;
+    const QString path = *chosen + extension;
+    if (const std::optional<QString> reason = writeWholeFile(path, bytes))
+        m_platform.showWarning(this, failure.arg(path, *reason));
+}
 
 void MainWindow::onChooseFont() {}
 
@@ -151,21 +221,13 @@ void MainWindow::onShowColourChart() {}
 
 void MainWindow::onCompilePage()
 {
-    const EncodedText source = encodeGbk(编辑框1->toPlainText(), m_lineEnd);
-    if (source.error) {
-        m_platform.showWarning(this,
-                               QStringLiteral("无法编译成网页：%1").arg(source.error->message()));
+    const std::optional<QByteArray> source = encodedSource(QStringLiteral("无法编译成网页：%1"));
+    if (!source)
         return;
-    }
-    m_pageText = QByteArray::fromStdString(translateSource(view(source.bytes)));
+    m_pageText = QByteArray::fromStdString(translateSource(view(*source)));
     编辑框2->setPlainText(decodeGbk(m_pageText).text);
-
-    const std::optional<QString> chosen = m_platform.runFileDialog(*通用对话框3);
-    if (!chosen)
-        return;
-    const QString path = *chosen + QStringLiteral(".htm");
-    if (const std::optional<QString> reason = writeWholeFile(path, m_pageText))
-        m_platform.showWarning(this, QStringLiteral("无法写入网页文件“%1”：%2").arg(path, *reason));
+    saveThroughDialog(*通用对话框3, QStringLiteral(".htm"), m_pageText,
+                      QStringLiteral("无法写入网页文件“%1”：%2"));
 }
 
 void MainWindow::onShowEditFormat() {}
@@ -174,10 +236,41 @@ void MainWindow::onShowCommandSuffixes() {}
 
 void MainWindow::onShowAbout() {}
 
-void MainWindow::onCommandItemChosen() {}
+void MainWindow::onCommandItemChosen()
+{
+    if (const QTreeWidgetItem *item = 树型框1->currentItem())
+        appendToSource(item->text(0));
+}
 
-void MainWindow::onSourceChanged() {}
+void MainWindow::onSourceChanged()
+{
+    列表框1->clear();
+    列表框1->addItems(suggestionsFor(*树型框1, lastCharacter(*编辑框1->document())));
+}
 
-void MainWindow::onSuggestionChosen() {}
+// The chosen word takes the place of the character it was offered for.
+void MainWindow::onSuggestionChosen()
+{
+    const QListWidgetItem *item = 列表框1->currentItem();
+    if (!item)
+        return;
+    const QString word = item->text();
+    QTextDocument *document = 编辑框1->document();
+    const int end = document->characterCount() - 1;
+    QTextCursor cursor(document);
+    cursor.setPosition(end - lastCharacter(*document).size());
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.insertText(word);
+    列表框1->clear();
+}
+
+// Appends at the very end of the text, wherever the caret stands, with
+// nothing added around the text.
+void MainWindow::appendToSource(const QString &text)
+{
+    QTextCursor cursor(编辑框1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
 
 } // namespace tesselvo

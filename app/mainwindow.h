@@ -5,14 +5,16 @@
 #include <QByteArray>
 #include <QMainWindow>
 
+#include <optional>
+
 class QFileDialog;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
-class QTreeWidget;
 
 namespace tesselvo {
 
+class CommandTree;
 class Platform;
 
 // The main window: the command tree, the code editor and the suggestion
@@ -62,15 +64,22 @@ private:
     void buildMenus();
     void fitOuterSize();
 
+    std::optional<QByteArray> encodedSource(const QString &refusal);
+    void saveThroughDialog(QFileDialog &dialog, const QString &extension, const QByteArray &bytes,
+                           const QString &failure);
+    void appendToSource(const QString &text);
+
     Platform &m_platform;
 
     QLabel *标签1 = nullptr;
-    QTreeWidget *树型框1 = nullptr;
+    CommandTree *树型框1 = nullptr;
     QLabel *标签2 = nullptr;
     QPlainTextEdit *编辑框1 = nullptr;
     QLabel *标签3 = nullptr;
     QListWidget *列表框1 = nullptr;
     QPlainTextEdit *编辑框2 = nullptr; // the page buffer, never shown
+    QFileDialog *通用对话框1 = nullptr; // save source
+    QFileDialog *通用对话框2 = nullptr; // open source
     QFileDialog *通用对话框3 = nullptr; // save page
 
     LineEnd m_lineEnd = LineEnd::Lf; // line ends the source is written with

@@ -1,8 +1,25 @@
 #include "wholefile.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 namespace tesselvo {
+
+ReadFile readWholeFile(const QString &path)
+{
+    ReadFile result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    result.bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.error = file.errorString();
+        result.bytes.clear();
+    }
+    return result;
+}
 
 std::optional<QString> writeWholeFile(const QString &path, const QByteArray &bytes)
 {

@@ -7,6 +7,15 @@
 
 namespace tesselvo {
 
+struct ReadFile
+{
+    QByteArray bytes;
+    std::optional<QString> error; // the system's reason when the file could not be read
+};
+
+// Reads the whole file at `path`.
+ReadFile readWholeFile(const QString &path);
+
 // Creates or overwrites `path` so that it holds exactly `bytes`. The new
 // content is written beside the file and swapped in only when complete, so a
 // failed write leaves any old file whole. Returns the system's reason on

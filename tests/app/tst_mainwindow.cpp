@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <optional>
 
 using tesselvo::MainWindow;
 
@@ -39,6 +42,21 @@ private slots:
 
     void editorKeepsEveryByte();
 
+    void sourceRoundTrip_data();
+    void sourceRoundTrip();
+    void saveSourceAppendsExtension_data();
+    void saveSourceAppendsExtension();
+    void saveSourceOverLongerFile();
+    void cancelledSourceDialogsChangeNothing();
+    void openFailureKeepsEditor();
+    void saveSourceFailureWarns();
+    void openCutsAtZeroByte();
+    void saveSourceRefusesCharacterOutsideGbk();
+
+    void treeItemAppendsAtEnd();
+    void suggestionsFollowTyping();
+    void suggestionReplacesLastCharacter();
+
 private:
     QPlainTextEdit *editor() const
     {
@@ -46,6 +64,18 @@ private:
     }
     QAction *menuItem(const QString &menu, const QString &item) const;
     QByteArray readFile(const QString &path) const;
+    void writeFile(const QString &path, const QByteArray &bytes) const;
+    QTreeWidget *tree() const
+    {
+        return window->findChild<QTreeWidget *>(QStringLiteral("树型框1"));
+    }
+    QListWidget *suggestions() const
+    {
+        return window->findChild<QListWidget *>(QStringLiteral("列表框1"));
+    }
+    QStringList suggested() const;
+    void type(const QString &text) const;
+    void doubleClick(QAbstractItemView *view, const QRect &item) const;
 
     FakePlatform *platform = nullptr;
     MainWindow *window = nullptr;
@@ -89,6 +119,37 @@ QByteArray TestMainWindow::readFile(const QString &path) const
     return f.readAll();
 }
 
+void TestMainWindow::writeFile(const QString &path, const QByteArray &bytes) const
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// A person's double-click: a view reacts to the second press only when the
+// first one landed on the same item.
+void TestMainWindow::doubleClick(QAbstractItemView *view, const QRect &item) const
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, item.center());
+}
+
+// Chinese reaches the editor from an input method, as a committed string.
+void TestMainWindow::type(const QString &text) const
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(editor(), &commit);
+}
+
+QStringList TestMainWindow::suggested() const
+{
+    QStringList texts;
+    for (int i = 0; i < suggestions()->count(); ++i)
+        texts << suggestions()->item(i)->text();
+    return texts;
+}
+
 void TestMainWindow::windowFrame()
 {
     QCOMPARE(window->windowTitle(), QStringLiteral("TesselvoV1.31"));
@@ -125,7 +186,7 @@ void TestMainWindow::controls()
 
     QWidget *w = window->findChild<QWidget *>(name);
     QVERIFY2(w, qPrintable(name));
-    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), kind);
+    QVERIFY2(w->inherits(qPrintable(kind)), w->metaObject()->className());
     // Positions are within the client area, below the menu bar.
     QCOMPARE(w->parentWidget(), window->centralWidget());
     QCOMPARE(w->geometry(), geometry);
@@ -173,7 +234,7 @@ void TestMainWindow::menus()
     for (QAction *a : tops[1]->menu()->actions())
         seen << a->text();
     QCOMPARE(seen, helpItems);
-    // Every item reaches a handler; each does nothing yet except compile.
+    // Every item is wired to its handler.
     for (QAction *top : tops)
         for (QAction *a : top->menu()->actions())
             QVERIFY2(a->isEnabled(), qPrintable(a->text()));
@@ -305,6 +366,212 @@ void TestMainWindow::editorKeepsEveryByte()
     editor()->setPlainText(decoded.text);
     QCOMPARE(tesselvo::encodeGbk(editor()->toPlainText(), decoded.lineEnd).bytes.toHex(' '),
              bytes.toHex(' '));
+}
+
+void TestMainWindow::sourceRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    const QByteArray page
+        = tesselvo::encodeGbk(u"<开始>\n<身体>你好\n", tesselvo::LineEnd::CrLf).bytes;
+    QTest::newRow("Chinese, CR LF") << page << "<开始>\n<身体>你好\n";
+    QTest::newRow("LF, no final line end") << QByteArray("<b>\nx") << "<b>\nx";
+    QTest::newRow("bytes that are not GBK") << QByteArray(
+        "\xB1\xED\r\xFF\x80\x81"
+        "a\n\xAA\xA1\xB1",
+        11) << QString();
+    QTest::newRow("empty") << QByteArray() << "";
+    QTest::newRow("foreign text file")
+        << QByteArray("# notes\n\ttab  and spaces \n\n") << "# notes\n\ttab  and spaces \n\n";
+}
+
+void TestMainWindow::sourceRoundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+
+    const QString in = dir->filePath(QStringLiteral("in.rrr"));
+    writeFile(in, bytes);
+    editor()->setPlainText(QStringLiteral("replaced by the file"));
+    platform->fileAnswers << in << dir->filePath(QStringLiteral("out"));
+    window->onOpenSource();
+    if (!shown.isNull())
+        QCOMPARE(editor()->toPlainText(), shown);
+    window->onSaveSource();
+    QCOMPARE(platform->warnings, QStringList());
+    QCOMPARE(platform->dialogsShown, (QStringList {"通用对话框2", "通用对话框1"}));
+    QCOMPARE(platform->dialogFilters, (QStringList {"编辑器文件 (*.rrr)", "编辑器文件 (*.rrr)"}));
+    QCOMPARE(readFile(dir->filePath(QStringLiteral("out.rrr"))).toHex(' '), bytes.toHex(' '));
+}
+
+void TestMainWindow::saveSourceAppendsExtension_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain name") << "notes"
+                                << "notes.rrr";
+    QTest::newRow("existing source file") << "notes.rrr"
+                                          << "notes.rrr.rrr";
+}
+
+void TestMainWindow::saveSourceAppendsExtension()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    editor()->setPlainText(QStringLiteral("<开始>"));
+    platform->fileAnswers << dir->filePath(chosen);
+    window->onSaveSource();
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList {written});
+    QCOMPARE(readFile(dir->filePath(written)), QByteArray("<\xBF\xAA\xCA\xBC>"));
+}
+
+void TestMainWindow::saveSourceOverLongerFile()
+{
+    const QString path = dir->filePath(QStringLiteral("notes.rrr"));
+    writeFile(path, QByteArray(10000, 'x'));
+    editor()->setPlainText(QStringLiteral("short"));
+    platform->fileAnswers << dir->filePath(QStringLiteral("notes"));
+    window->onSaveSource();
+    QCOMPARE(readFile(path), QByteArray("short"));
+}
+
+void TestMainWindow::cancelledSourceDialogsChangeNothing()
+{
+    const QString text = QStringLiteral("<开始>\n保留");
+    editor()->setPlainText(text);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir->path());
+    window->onOpenSource(); // no answers: both cancelled
+    window->onSaveSource();
+    QDir::setCurrent(before);
+    QCOMPARE(platform->dialogsShown.size(), 2);
+    QCOMPARE(editor()->toPlainText(), text);
+    QVERIFY(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(platform->warnings.isEmpty());
+}
+
+void TestMainWindow::openFailureKeepsEditor()
+{
+    const QString text = QStringLiteral("<开始>");
+    editor()->setPlainText(text);
+    const QString missing = dir->filePath(QStringLiteral("missing.rrr"));
+    platform->fileAnswers << missing << dir->path();
+    window->onOpenSource();
+    window->onOpenSource();
+    QCOMPARE(editor()->toPlainText(), text);
+    QCOMPARE(platform->warnings.size(), 2);
+    QVERIFY2(platform->warnings[0].startsWith(QStringLiteral("无法打开源文件“%1”：").arg(missing)),
+             qPrintable(platform->warnings[0]));
+    QVERIFY2(platform->warnings[1].contains(dir->path()), qPrintable(platform->warnings[1]));
+    for (const QString &w : platform->warnings)
+        QVERIFY2(!w.section(QStringLiteral("”："), 1).trimmed().isEmpty(), qPrintable(w));
+}
+
+void TestMainWindow::saveSourceFailureWarns()
+{
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("taken.rrr")));
+    const QString missingDir = dir->filePath(QStringLiteral("no/such/folder/notes"));
+    editor()->setPlainText(QStringLiteral("<开始>"));
+    platform->fileAnswers << missingDir << dir->filePath(QStringLiteral("taken"));
+    window->onSaveSource();
+    window->onSaveSource();
+    QCOMPARE(platform->warnings.size(), 2);
+    QVERIFY2(platform->warnings[0].startsWith(
+                 QStringLiteral("无法写入源文件“%1.rrr”：").arg(missingDir)),
+             qPrintable(platform->warnings[0]));
+    QVERIFY2(platform->warnings[1].contains(dir->filePath(QStringLiteral("taken.rrr"))),
+             qPrintable(platform->warnings[1]));
+    QVERIFY(QFileInfo(dir->filePath(QStringLiteral("taken.rrr"))).isDir());
+}
+
+void TestMainWindow::openCutsAtZeroByte()
+{
+    const QString path = dir->filePath(QStringLiteral("zero.rrr"));
+    writeFile(path, QByteArray("<\xBF\xAA\xCA\xBC>\0<rest>", 13));
+    platform->fileAnswers << path;
+    window->onOpenSource();
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>"));
+    QCOMPARE(platform->warnings.size(), 1);
+    QVERIFY2(platform->warnings[0].contains(path), qPrintable(platform->warnings[0]));
+    QVERIFY2(platform->warnings[0].contains(QStringLiteral("第 7 个字节")),
+             qPrintable(platform->warnings[0]));
+}
+
+void TestMainWindow::saveSourceRefusesCharacterOutsideGbk()
+{
+    editor()->setPlainText(QStringLiteral("<开始>\n笑😀"));
+    platform->fileAnswers << dir->filePath(QStringLiteral("notes"));
+    window->onSaveSource();
+    QVERIFY(platform->dialogsShown.isEmpty());
+    QCOMPARE(platform->warnings.size(), 1);
+    QVERIFY(platform->warnings[0].contains(QStringLiteral("😀")));
+    QVERIFY(platform->warnings[0].contains(QStringLiteral("第 2 行第 2 列")));
+    QVERIFY(QDir(dir->path()).entryList(QDir::Files).isEmpty());
+}
+
+// Double-click and Enter both pick an item; the word goes to the very end,
+// suffix and all, and the caret stays where it stood.
+void TestMainWindow::treeItemAppendsAtEnd()
+{
+    editor()->setPlainText(QStringLiteral("<>"));
+    QTextCursor caret = editor()->textCursor();
+    caret.setPosition(1);
+    editor()->setTextCursor(caret);
+
+    auto item = [this](const QString &text) {
+        return tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).first();
+    };
+    QTreeWidgetItem *start = item(QStringLiteral("开始"));
+    doubleClick(tree(), tree()->visualItemRect(start));
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<>开始"));
+
+    tree()->setFocus();
+    for (const QString &text : {QStringLiteral("表格.."), QStringLiteral("方法[n]")}) {
+        tree()->setCurrentItem(item(text));
+        QTest::keyClick(tree(), Qt::Key_Return);
+    }
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<>开始表格..方法[n]"));
+    QCOMPARE(editor()->textCursor().position(), 1);
+}
+
+void TestMainWindow::suggestionsFollowTyping()
+{
+    QVERIFY(suggestions()->isVisible());
+    editor()->setFocus();
+    QTest::keyClicks(editor(), "<");
+    type(QStringLiteral("身体"));
+    QTest::keyClick(editor(), Qt::Key_Space);
+    type(QStringLiteral("背"));
+    QCOMPARE(
+        suggested(),
+        (QStringList {"背景颜色", "背景图案", "背景颜色", "背景音乐", "背景颜色", "背景颜色"}));
+    type(QStringLiteral("景颜色"));
+    QTest::keyClick(editor(), '=');
+    QCOMPARE(suggested(), QStringList());
+    type(QStringLiteral("表"));
+    QCOMPARE(suggested(), (QStringList {"表格..", "表格框距"}));
+    // 氨's second byte is the first byte of 标, 背 and 表; it is not their character.
+    editor()->insertPlainText(tesselvo::decodeGbk("\xB0\xB1").text);
+    QCOMPARE(suggested(), QStringList());
+    editor()->clear();
+    QCOMPARE(suggested(), QStringList());
+    QVERIFY(suggestions()->isVisible());
+}
+
+void TestMainWindow::suggestionReplacesLastCharacter()
+{
+    editor()->setPlainText(QStringLiteral("<开始>\n<表"));
+    QCOMPARE(suggested(), (QStringList {"表格..", "表格框距"}));
+    window->onSuggestionChosen(); // nothing selected: nothing happens
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>\n<表"));
+
+    QListWidgetItem *table = suggestions()->item(0);
+    doubleClick(suggestions(), suggestions()->visualItemRect(table));
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>\n<表格.."));
+    QCOMPARE(suggested(), QStringList());
+    QCOMPARE(tesselvo::encodeGbk(editor()->toPlainText(), tesselvo::LineEnd::Lf).bytes,
+             QByteArray("<\xBF\xAA\xCA\xBC>\n<\xB1\xED\xB8\xF1.."));
 }
 
 QTEST_MAIN(TestMainWindow)

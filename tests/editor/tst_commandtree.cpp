@@ -1,0 +1,223 @@
+#include "commandtree.h"
+#include "gbktext.h"
+#include "suggestions.h"
+
+#include <QTest>
+#include <QTextDocument>
+#include <QTreeWidgetItemIterator>
+
+using tesselvo::CommandTree;
+
+namespace {
+
+// The tree as users know it, one word per line, two spaces per level.
+const char *const kTreeListing = R"(开始
+头部
+  标题..
+身体
+  方法[n]
+    普通字体颜色
+    链接字体未被点击颜色
+    链接字体被点击时颜色
+    链接字体被点击后颜色
+    背景颜色
+    背景图案
+  排版[n]
+    空格
+    分段
+    换行
+    居中..
+  字体..
+    方法[n]
+      大小
+      颜色
+      类型
+    加粗..
+    倾斜..
+    下划线..
+    文字偏上..
+    文字偏下..
+  链接..
+    窗口类型
+      新窗口
+  标尺
+    方法[n]
+      大小
+      颜色
+      宽度
+      方向
+        左边
+        右边
+      标准[s]
+  影像
+    方法[n]
+      图片位置
+      鼠标文字
+      旁边文字位置
+        顶部
+        中部
+        底部
+      视频位置
+      循环次数
+        无限
+  文字移动..
+    方法[n]
+      移动方向
+        左边
+        右边
+      行动类型
+        移动一次
+        循环移动
+        来回移动
+      循环次数
+        无限[o]
+      速度
+      延时
+      背景颜色
+      宽度
+      高度
+  背景音乐
+    方法[n]
+      音乐位置
+      循环次数
+        无限[o]
+  表格..
+    加行..
+      方法[n]
+        背景颜色
+    加列..
+      方法[n]
+        背景颜色
+        合并列数
+        合并行数
+        文本位置
+          左边
+          右边
+          居中
+        文本高度
+          顶部
+          中部
+          下部
+    方法[n]
+      框线粗细
+      宽度
+      高度
+      文本与框距离
+      表格框距
+结束)";
+
+int depth(const QTreeWidgetItem *item)
+{
+    int d = 1;
+    for (; item->parent(); item = item->parent())
+        ++d;
+    return d;
+}
+
+QString listing(const CommandTree &tree)
+{
+    QStringList lines;
+    for (QTreeWidgetItemIterator it(const_cast<CommandTree *>(&tree)); *it; ++it)
+        lines << QString(2 * (depth(*it) - 1), QLatin1Char(' ')) + (*it)->text(0);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString gbkCharacter(const char *bytes)
+{
+    return tesselvo::decodeGbk(QByteArrayView(bytes)).text;
+}
+
+} // namespace
+
+class TestCommandTree : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void treeHoldsEveryWordAtItsLevel();
+    void positionsCountFromOne();
+    void lastCharacter_data();
+    void lastCharacter();
+    void suggestions_data();
+    void suggestions();
+};
+
+void TestCommandTree::treeHoldsEveryWordAtItsLevel()
+{
+    CommandTree tree;
+    QCOMPARE(listing(tree), QString::fromUtf8(kTreeListing));
+    QCOMPARE(tree.itemCount(), 94);
+    int methods = 0;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+        QVERIFY2((*it)->childCount() == 0 || (*it)->isExpanded(), qPrintable((*it)->text(0)));
+        methods += (*it)->text(0) == QStringLiteral("方法[n]");
+    }
+    QCOMPARE(methods, 9);
+}
+
+void TestCommandTree::positionsCountFromOne()
+{
+    CommandTree tree;
+    QCOMPARE(tree.itemText(1), QStringLiteral("开始"));
+    QCOMPARE(tree.itemText(3), QStringLiteral("标题.."));
+    QCOMPARE(tree.itemText(94), QStringLiteral("结束"));
+    QVERIFY(tree.itemText(0).isNull());
+    QVERIFY(tree.itemText(95).isNull());
+}
+
+void TestCommandTree::lastCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("last");
+
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("ascii") << "<开始>"
+                           << ">";
+    QTest::newRow("chinese") << "<开始>表"
+                             << "表";
+    QTest::newRow("only one") << "背"
+                              << "背";
+    QTest::newRow("line end") << "表\n" << QString(QChar::ParagraphSeparator);
+    QTest::newRow("outside the BMP") << "a😀"
+                                     << "😀";
+    QTest::newRow("stand-in for a lone byte") << gbkCharacter("\xB1") << gbkCharacter("\xB1");
+}
+
+void TestCommandTree::lastCharacter()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, last);
+    QTextDocument document(text);
+    QCOMPARE(tesselvo::lastCharacter(document), last);
+}
+
+void TestCommandTree::suggestions_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QStringList>("offered");
+
+    QTest::newRow("nothing") << "" << QStringList();
+    QTest::newRow("bracket") << "<" << QStringList();
+    QTest::newRow("letter") << "a" << QStringList();
+    QTest::newRow("表") << "表" << QStringList {"表格..", "表格框距"};
+    QTest::newRow("背, in tree order") << "背" << QStringList {"背景颜色", "背景图案", "背景颜色",
+                                                               "背景音乐", "背景颜色", "背景颜色"};
+    QTest::newRow("方, repeats kept")
+        << "方" << QStringList {"方法[n]", "方法[n]", "方法[n]", "方向",    "方法[n]",
+                                "方法[n]", "方法[n]", "方法[n]", "方法[n]", "方法[n]"};
+    // 氨 is B0 B1; B1 starts 标, 背 and 表. Only whole characters match.
+    QTest::newRow("trail byte equal to a lead byte") << gbkCharacter("\xB0\xB1") << QStringList();
+    QTest::newRow("lone lead byte") << gbkCharacter("\xB1") << QStringList();
+}
+
+void TestCommandTree::suggestions()
+{
+    QFETCH(QString, character);
+    QFETCH(QStringList, offered);
+    CommandTree tree;
+    QCOMPARE(tesselvo::suggestionsFor(tree, character), offered);
+}
+
+QTEST_MAIN(TestCommandTree)
+#include "tst_commandtree.moc"
