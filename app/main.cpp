@@ -3,6 +3,7 @@
 #include "programexit.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -22,12 +23,22 @@ void installQtChinese(QApplication &app, QTranslator &translator)
         app.installTranslator(&translator);
 }
 
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/tesselvo-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tesselvo"));
+    QApplication::setApplicationVersion(QStringLiteral(TESSELVO_VERSION));
+    QApplication::setWindowIcon(programIcon());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &tesselvo::onProgramExit);
     QTranslator qtChinese;
     installQtChinese(app, qtChinese);

@@ -1,44 +1,32 @@
 #include "mainwindow.h"
 
+#include "aboutwindow.h"
 #include "commandtree.h"
+#include "controls.h"
+#include "editformatwindow.h"
+#include "fontcolourdialog.h"
+#include "outersize.h"
 #include "platform.h"
+#include "suffixwindow.h"
 #include "suggestions.h"
 #include "translate.h"
 #include "wholefile.h"
 
-#include <QEvent>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextCursor>
-#include <QWindow>
+#include <QUrl>
 
 #include <string_view>
 
 namespace tesselvo {
 
 namespace {
-
-template<typename W>
-W *place(QWidget *client, W *widget, const char *name, int left, int top, int width, int height)
-{
-    widget->setParent(client);
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-QLabel *caption(QWidget *client, const char *name, const QString &text, int left, int top,
-                int width, int height)
-{
-    auto *label = place(client, new QLabel(text), name, left, top, width, height);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(palette);
-    return label;
-}
 
 QPlainTextEdit *editBox(QWidget *client, const char *name, int left, int top, int width, int height)
 {
@@ -79,8 +67,7 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     setWindowTitle(QStringLiteral("TesselvoV1.31"));
     buildControls();
     buildMenus();
-    // Fixed size; corrected for the frame once the platform reports one.
-    setFixedSize(kOuterWidth, kOuterHeight);
+    keepOuterSize(this, QSize(kOuterWidth, kOuterHeight));
     move(kLeft, kTop);
 }
 
@@ -90,11 +77,11 @@ void MainWindow::buildControls()
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
 
-    标签1 = caption(client, "标签1", QStringLiteral("HTML函数:"), 16, 32, 56, 16);
+    标签1 = textLabel(client, "标签1", QStringLiteral("HTML函数:"), 16, 32, 56, 16);
     树型框1 = place(client, new CommandTree, "树型框1", 16, 56, 120, 304);
-    标签2 = caption(client, "标签2", QStringLiteral("代码编辑框:"), 152, 32, 64, 16);
+    标签2 = textLabel(client, "标签2", QStringLiteral("代码编辑框:"), 152, 32, 64, 16);
     编辑框1 = editBox(client, "编辑框1", 152, 56, 288, 304);
-    标签3 = caption(client, "标签3", QStringLiteral("选择框:"), 456, 32, 48, 24);
+    标签3 = textLabel(client, "标签3", QStringLiteral("选择框:"), 456, 32, 48, 24);
     列表框1 = place(client, new QListWidget, "列表框1", 448, 56, 144, 304);
     编辑框2 = editBox(client, "编辑框2", 16, 400, 424, 168);
     编辑框2->setReadOnly(true);
@@ -106,6 +93,8 @@ void MainWindow::buildControls()
     通用对话框2 = fileDialog(this, "通用对话框2", QFileDialog::AcceptOpen, sourceFilter);
     通用对话框3 = fileDialog(this, "通用对话框3", QFileDialog::AcceptSave,
                              QStringLiteral("网页文件 (*.htm)"));
+    通用对话框4 = new FontColourDialog(this);
+    通用对话框4->setObjectName(QStringLiteral("通用对话框4"));
 
     connect(树型框1, &QTreeWidget::itemActivated, this, &MainWindow::onCommandItemChosen);
     connect(编辑框1, &QPlainTextEdit::textChanged, this, &MainWindow::onSourceChanged);
@@ -125,33 +114,6 @@ void MainWindow::buildMenus()
     help->addAction(QStringLiteral("编辑格式"), this, &MainWindow::onShowEditFormat);
     help->addAction(QStringLiteral("命令后缀"), this, &MainWindow::onShowCommandSuffixes);
     help->addAction(QStringLiteral("关于"), this, &MainWindow::onShowAbout);
-}
-
-bool MainWindow::event(QEvent *e)
-{
-    const bool handled = QMainWindow::event(e);
-    switch (e->type()) {
-    case QEvent::Show:
-    case QEvent::Move:
-    case QEvent::Resize:
-        fitOuterSize();
-        break;
-    default:
-        break;
-    }
-    return handled;
-}
-
-// The window's size counts its frame; the frame is known only once the
-// window is on screen, and a platform without one leaves the full size to
-// the window itself.
-void MainWindow::fitOuterSize()
-{
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QSize inner(kOuterWidth - frame.left() - frame.right(),
-                      kOuterHeight - frame.top() - frame.bottom());
-    if (minimumSize() != inner || maximumSize() != inner)
-        setFixedSize(inner);
 }
 
 void MainWindow::onMainWindowCreated() {}
@@ -215,9 +177,32 @@ void MainWindow::saveThroughDialog(QFileDialog &dialog, const QString &extension
         m_platform.showWarning(this, failure.arg(path, *reason));
 }
 
-void MainWindow::onChooseFont() {}
+// Carries the whole choice over: face, size, weight, slant, underline and
+// strike-out, and the text colour. The text itself is left alone.
+void MainWindow::onChooseFont()
+{
+    通用对话框4->setCurrent(编辑框1->font(), 编辑框1->palette().color(QPalette::Text));
+    if (m_platform.runDialog(*通用对话框4) != QDialog::Accepted)
+        return;
+    编辑框1->setFont(通用对话框4->selectedFont());
+    QPalette palette = 编辑框1->palette();
+    palette.setColor(QPalette::Text, 通用对话框4->selectedColour());
+    编辑框1->setPalette(palette);
+}
 
-void MainWindow::onShowColourChart() {}
+void MainWindow::onShowColourChart()
+{
+    const QString folder = m_platform.documentsFolder();
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("tubiao.bmp"));
+    QFile chart(QStringLiteral(":/tubiao.bmp"));
+    const QByteArray bytes = chart.open(QIODevice::ReadOnly) ? chart.readAll() : QByteArray();
+    if (const std::optional<QString> reason = writeWholeFile(path, bytes)) {
+        m_platform.showWarning(this, QStringLiteral("无法写入颜色图表“%1”：%2").arg(path, *reason));
+        return;
+    }
+    m_platform.openUrl(QUrl::fromLocalFile(path));
+}
 
 void MainWindow::onCompilePage()
 {
@@ -230,11 +215,25 @@ void MainWindow::onCompilePage()
                       QStringLiteral("无法写入网页文件“%1”：%2"));
 }
 
-void MainWindow::onShowEditFormat() {}
+// The edit-format help has no owner window; the other two belong to the
+// main window.
+void MainWindow::onShowEditFormat()
+{
+    EditFormatWindow window;
+    m_platform.runDialog(window);
+}
 
-void MainWindow::onShowCommandSuffixes() {}
+void MainWindow::onShowCommandSuffixes()
+{
+    SuffixWindow window(this);
+    m_platform.runDialog(window);
+}
 
-void MainWindow::onShowAbout() {}
+void MainWindow::onShowAbout()
+{
+    AboutWindow window(this);
+    m_platform.runDialog(window);
+}
 
 void MainWindow::onCommandItemChosen()
 {

@@ -15,6 +15,7 @@ class QPlainTextEdit;
 namespace tesselvo {
 
 class CommandTree;
+class FontColourDialog;
 class Platform;
 
 // The main window: the command tree, the code editor and the suggestion
@@ -56,13 +57,9 @@ public slots:
     void onSourceChanged();
     void onSuggestionChosen();
 
-protected:
-    bool event(QEvent *event) override;
-
 private:
     void buildControls();
     void buildMenus();
-    void fitOuterSize();
 
     std::optional<QByteArray> encodedSource(const QString &refusal);
     void saveThroughDialog(QFileDialog &dialog, const QString &extension, const QByteArray &bytes,
@@ -81,6 +78,7 @@ private:
     QFileDialog *通用对话框1 = nullptr; // save source
     QFileDialog *通用对话框2 = nullptr; // open source
     QFileDialog *通用对话框3 = nullptr; // save page
+    FontColourDialog *通用对话框4 = nullptr; // editor font and colour
 
     LineEnd m_lineEnd = LineEnd::Lf; // line ends the source is written with
     QByteArray m_pageText;

@@ -1,7 +1,11 @@
 #include "platform.h"
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QUrl>
 
 namespace tesselvo {
 
@@ -15,9 +19,25 @@ std::optional<QString> DesktopPlatform::runFileDialog(QFileDialog &dialog)
     return files.first();
 }
 
+int DesktopPlatform::runDialog(QDialog &dialog)
+{
+    return dialog.exec();
+}
+
 void DesktopPlatform::showWarning(QWidget *parent, const QString &text)
 {
     QMessageBox::warning(parent, QStringLiteral("TesselvoV1.31"), text);
+}
+
+void DesktopPlatform::openUrl(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+QString DesktopPlatform::documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
 }
 
 } // namespace tesselvo

@@ -4,14 +4,16 @@
 
 #include <optional>
 
+class QDialog;
 class QFileDialog;
+class QUrl;
 class QWidget;
 
 namespace tesselvo {
 
-// What the handlers ask of the desktop: dialogs a person answers and
-// messages a person reads. The program uses DesktopPlatform; tests answer in
-// a person's place.
+// What the handlers ask of the desktop: dialogs and windows a person
+// answers, messages a person reads, and the desktop's own services. The
+// program uses DesktopPlatform; tests answer in a person's place.
 class Platform
 {
 public:
@@ -20,14 +22,27 @@ public:
     // Shows the dialog modally; the chosen file, or nothing when cancelled.
     virtual std::optional<QString> runFileDialog(QFileDialog &dialog) = 0;
 
+    // Shows the window modally until it is closed; the dialog's result.
+    virtual int runDialog(QDialog &dialog) = 0;
+
     virtual void showWarning(QWidget *parent, const QString &text) = 0;
+
+    // Hands the address to the desktop (browser, picture viewer) without
+    // waiting for the program it starts.
+    virtual void openUrl(const QUrl &url) = 0;
+
+    // The user's documents folder; the home folder on a system without one.
+    virtual QString documentsFolder() = 0;
 };
 
 class DesktopPlatform : public Platform
 {
 public:
     std::optional<QString> runFileDialog(QFileDialog &dialog) override;
+    int runDialog(QDialog &dialog) override;
     void showWarning(QWidget *parent, const QString &text) override;
+    void openUrl(const QUrl &url) override;
+    QString documentsFolder() override;
 };
 
 } // namespace tesselvo

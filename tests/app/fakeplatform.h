@@ -2,11 +2,14 @@
 
 #include "platform.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QStringList>
+#include <QUrl>
 
+#include <functional>
 
-// Answers dialogs in a person's place and keeps the warnings shown.
+// Answers dialogs in a person's place and keeps what the desktop was asked.
 class FakePlatform : public tesselvo::Platform
 {
 public:
@@ -14,6 +17,11 @@ public:
     QStringList dialogsShown; // object names
     QStringList dialogFilters;
     QStringList warnings;
+    QList<QUrl> openedUrls;
+    QString documents;
+    // Looks at a window while it would be on screen and answers it; without
+    // one every window is closed at once (rejected).
+    std::function<int(QDialog &)> onDialog;
 
     std::optional<QString> runFileDialog(QFileDialog &dialog) override
     {
@@ -25,5 +33,15 @@ public:
         return answer;
     }
 
+    int runDialog(QDialog &dialog) override
+    {
+        dialogsShown << dialog.objectName();
+        return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
+    }
+
     void showWarning(QWidget *, const QString &text) override { warnings << text; }
+
+    void openUrl(const QUrl &url) override { openedUrls << url; }
+
+    QString documentsFolder() override { return documents; }
 };

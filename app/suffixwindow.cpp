@@ -1,0 +1,74 @@
+#include "suffixwindow.h"
+
+#include "controls.h"
+#include "fontfallback.h"
+#include "outersize.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace tesselvo {
+
+namespace {
+
+// The warning stands out: a border of three colours around a background
+// shaded through three more.
+class WarningLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            QLinearGradient shade(rect().topLeft(), rect().bottomRight());
+            shade.setColorAt(0.0, Qt::green);
+            shade.setColorAt(0.5, Qt::cyan);
+            shade.setColorAt(1.0, Qt::yellow);
+            painter.fillRect(rect(), shade);
+            const QColor rings[] = {Qt::red, Qt::cyan, Qt::magenta};
+            QRect ring = rect();
+            for (const QColor &colour : rings) {
+                painter.setPen(QPen(colour, 2));
+                painter.drawRect(ring.adjusted(1, 1, -1, -1));
+                ring.adjust(2, 2, -2, -2);
+            }
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+} // namespace
+
+SuffixWindow::SuffixWindow(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("suffixWindow"));
+    setModal(true);
+    // The face and size these windows were laid out for.
+    setFont(namedFont(QStringLiteral("宋体"), 12));
+
+    auto *warning
+        = place(this, new WarningLabel(QStringLiteral("敬告：后缀一定不要写在编辑框内！！")),
+                "标签2", 16, 8, 368, 80);
+    warning->setTextFormat(Qt::PlainText);
+    warning->setAlignment(Qt::AlignCenter);
+    warning->setFont(namedFont(QStringLiteral("仿宋_GB2312"), 19, true));
+    QPalette palette = warning->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    warning->setPalette(palette);
+
+    const QStringList legend {
+        QStringLiteral("命令后缀意思:"),
+        QStringLiteral("[..]:本命令需要二次封闭,如:<表格>........</表格>;注:后一命令前需加上/。"),
+        QStringLiteral("[o]:本命令仅为特殊情况,可以输入其他数字代替本命令。"),
+        QStringLiteral("[n]:本命令仅为注释,在代码编辑框内一定不要出现,否则代码将出错!"),
+    };
+    textLabel(this, "标签1", legend.join(QLatin1Char('\n')), 8, 104, 384, 80, true);
+
+    keepOuterSize(this, QSize(410, 230));
+    move(50, 50);
+}
+
+} // namespace tesselvo

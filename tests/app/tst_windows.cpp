@@ -1,0 +1,359 @@
+#include "aboutwindow.h"
+#include "fakeplatform.h"
+#include "fontcolourdialog.h"
+#include "fontfallback.h"
+#include "mainwindow.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using tesselvo::MainWindow;
+
+namespace {
+
+using Handler = void (MainWindow::*)();
+
+struct LabelSeen
+{
+    QString name;
+    QRect geometry;
+    QString text;
+    bool wraps;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Handler)
+
+class TestWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void helpWindows_data();
+    void helpWindows();
+    void helpWindowFonts_data();
+    void helpWindowFonts();
+    void aboutTitleChangesColour();
+    void namedFontsFallBackToInstalledFaces_data();
+    void namedFontsFallBackToInstalledFaces();
+
+    void fontChoiceCarriedOver();
+    void fontChoiceCancelled();
+
+    void colourChartWrittenAndOpened();
+    void colourChartOverwritten();
+    void colourChartUnwritable();
+
+private:
+    QPlainTextEdit *editor() const
+    {
+        return window->findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"));
+    }
+    QString chartPath() const { return dir->filePath(QStringLiteral("文档/tubiao.bmp")); }
+
+    FakePlatform *platform = nullptr;
+    MainWindow *window = nullptr;
+    QTemporaryDir *dir = nullptr;
+};
+
+void TestWindows::init()
+{
+    platform = new FakePlatform;
+    window = new MainWindow(*platform);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    dir = new QTemporaryDir;
+    QVERIFY(dir->isValid());
+    platform->documents = dir->filePath(QStringLiteral("文档"));
+}
+
+void TestWindows::cleanup()
+{
+    delete window;
+    delete platform;
+    delete dir;
+}
+
+void TestWindows::helpWindows_data()
+{
+    QTest::addColumn<Handler>("handler");
+    QTest::addColumn<bool>("owned");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<LabelSeen>>("labels");
+
+    QTest::newRow("edit format")
+        << &MainWindow::onShowEditFormat << false << QSize(355, 99)
+        << QList<LabelSeen> {{"标签1", QRect(8, 8, 336, 56),
+                              "本程序的所有命令(除方法外)在前后均需要加上<>,如:<开始>;<结束>;"
+                              "而方法需要在所包含的命令后加上,如:<背景音乐 音乐位置="
+                              "www.example.com\\123\\3445dfdsfsd\\dkfjss\\hhshda.MP3>;<链接="
+                              "www.example.com>",
+                              true}};
+    QTest::newRow("command suffixes")
+        << &MainWindow::onShowCommandSuffixes << true << QSize(410, 230)
+        << QList<LabelSeen> {
+               {"标签2", QRect(16, 8, 368, 80), "敬告：后缀一定不要写在编辑框内！！", false},
+               {"标签1", QRect(8, 104, 384, 80),
+                "命令后缀意思:\n"
+                "[..]:本命令需要二次封闭,如:<表格>........</表格>;注:后一命令前需加上/。\n"
+                "[o]:本命令仅为特殊情况,可以输入其他数字代替本命令。\n"
+                "[n]:本命令仅为注释,在代码编辑框内一定不要出现,否则代码将出错!",
+                true}};
+    QTest::newRow("about") << &MainWindow::onShowAbout << true << QSize(438, 163)
+                           << QList<LabelSeen> {
+                                  {"标签1", QRect(56, 16, 304, 48), "TesselvoV1.31", false},
+                                  {"标签2", QRect(24, 72, 384, 56), QString(), true}};
+}
+
+// Each window is modal, at 50,50, with its labels where the help was laid out;
+// markup-like text such as <开始> shows as written.
+void TestWindows::helpWindows()
+{
+    QFETCH(Handler, handler);
+    QFETCH(bool, owned);
+    QFETCH(QSize, size);
+    QFETCH(QList<LabelSeen>, labels);
+
+    bool looked = false;
+    platform->onDialog = [&](QDialog &dialog) {
+        looked = true;
+        dialog.show();
+        [&] {
+            QVERIFY(dialog.isModal());
+            QCOMPARE(dialog.parentWidget(), owned ? static_cast<QWidget *>(window) : nullptr);
+            QCOMPARE(dialog.frameGeometry().topLeft(), QPoint(50, 50));
+            QCOMPARE(dialog.frameGeometry().size(), size); // no frame offscreen
+            for (const LabelSeen &seen : labels) {
+                auto *label = dialog.findChild<QLabel *>(seen.name);
+                QVERIFY2(label, qPrintable(seen.name));
+                QCOMPARE(label->geometry(), seen.geometry);
+                if (!seen.text.isNull())
+                    QCOMPARE(label->text(), seen.text);
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+                QCOMPARE(label->wordWrap(), seen.wraps);
+                QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
+            }
+        }();
+        return int(QDialog::Rejected);
+    };
+    (window->*handler)();
+    QVERIFY(looked);
+}
+
+void TestWindows::helpWindowFonts_data()
+{
+    QTest::addColumn<Handler>("handler");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<Qt::Alignment>("alignment");
+
+    QTest::newRow("suffix warning") << &MainWindow::onShowCommandSuffixes << "标签2"
+                                    << "仿宋_GB2312" << 19 << Qt::Alignment(Qt::AlignCenter);
+    QTest::newRow("about title") << &MainWindow::onShowAbout << "标签1"
+                                 << "方正舒体" << 29 << Qt::Alignment(Qt::AlignCenter);
+}
+
+void TestWindows::helpWindowFonts()
+{
+    QFETCH(Handler, handler);
+    QFETCH(QString, label);
+    QFETCH(QString, face);
+    QFETCH(int, pixels);
+    QFETCH(Qt::Alignment, alignment);
+
+    platform->onDialog = [&](QDialog &dialog) {
+        auto *l = dialog.findChild<QLabel *>(label);
+        [&] {
+            QVERIFY(l);
+            QCOMPARE(l->font().families().value(0), face);
+            QCOMPARE(l->font().pixelSize(), pixels);
+            QVERIFY(l->font().bold());
+            QCOMPARE(l->alignment(), alignment);
+        }();
+        return int(QDialog::Rejected);
+    };
+    (window->*handler)();
+    QCOMPARE(platform->dialogsShown.size(), 1);
+}
+
+void TestWindows::aboutTitleChangesColour()
+{
+    platform->onDialog = [&](QDialog &dialog) {
+        [&] {
+            auto *about = qobject_cast<tesselvo::AboutWindow *>(&dialog);
+            QVERIFY(about);
+            auto *timer = about->findChild<QTimer *>(QStringLiteral("时钟1"));
+            QVERIFY(timer);
+            QVERIFY(timer->isActive());
+            QCOMPARE(timer->interval(), 1000);
+            auto *title = about->findChild<QLabel *>(QStringLiteral("标签1"));
+            QVERIFY(title->autoFillBackground());
+            QSet<QRgb> seen;
+            for (int tick = 0; tick < 5; ++tick) {
+                about->onAboutTick();
+                seen << title->palette().color(QPalette::Window).rgb();
+                QCOMPARE(title->palette().color(QPalette::WindowText), QColor(Qt::black));
+            }
+            QVERIFY2(seen.size() > 1, "the background keeps one colour");
+        }();
+        return int(QDialog::Rejected);
+    };
+    window->onShowAbout();
+    QCOMPARE(platform->dialogsShown, QStringList {QStringLiteral("aboutWindow")});
+}
+
+void TestWindows::namedFontsFallBackToInstalledFaces_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<QString>("installed");
+    QTest::newRow("华文行楷") << "华文行楷"
+                              << "AR PL UKai CN";
+    QTest::newRow("方正舒体") << "方正舒体"
+                              << "AR PL UKai CN";
+    QTest::newRow("仿宋_GB2312") << "仿宋_GB2312"
+                                 << "AR PL UKai CN";
+    QTest::newRow("宋体") << "宋体"
+                          << "AR PL UMing CN";
+}
+
+// The build machine has the Debian stand-ins and none of the Windows faces.
+void TestWindows::namedFontsFallBackToInstalledFaces()
+{
+    QFETCH(QString, face);
+    QFETCH(QString, installed);
+    const QFont font = tesselvo::namedFont(face, 19, true);
+    QCOMPARE(QFontInfo(font).family(), installed);
+    QCOMPARE(QFontInfo(font).pixelSize(), 19);
+}
+
+void TestWindows::fontChoiceCarriedOver()
+{
+    const QString text = QStringLiteral("<开始>\n保留原文");
+    editor()->setPlainText(text);
+    // The dialog offers the styles a face has: take one with a bold style.
+    QString face;
+    for (const QString &family : QFontDatabase::families())
+        if (QFontDatabase::styles(family).contains(QStringLiteral("Bold"))) {
+            face = family;
+            break;
+        }
+    if (face.isEmpty())
+        QSKIP("no installed face has a bold style");
+    QFont chosen(face);
+    chosen.setPointSize(17);
+    chosen.setWeight(QFont::Bold);
+    chosen.setItalic(true);
+    chosen.setUnderline(true);
+    chosen.setStrikeOut(true);
+    const QColor colour(0x80, 0x00, 0x80);
+
+    platform->onDialog = [&](QDialog &dialog) {
+        auto *fonts = qobject_cast<tesselvo::FontColourDialog *>(&dialog);
+        if (!fonts)
+            return int(QDialog::Rejected);
+        fonts->setCurrent(chosen, colour);
+        return int(QDialog::Accepted);
+    };
+    window->onChooseFont();
+    QCOMPARE(platform->dialogsShown, QStringList {QStringLiteral("通用对话框4")});
+
+    const QFont now = editor()->font();
+    QCOMPARE(now.family(), chosen.family());
+    QCOMPARE(now.pointSize(), 17);
+    QCOMPARE(now.weight(), QFont::Bold);
+    QVERIFY(now.italic());
+    QVERIFY(now.underline());
+    QVERIFY(now.strikeOut());
+    QCOMPARE(editor()->palette().color(QPalette::Text), colour);
+    QCOMPARE(editor()->toPlainText(), text);
+
+    // The dialog opens on the editor's present choice.
+    platform->onDialog = [&](QDialog &dialog) {
+        auto *fonts = qobject_cast<tesselvo::FontColourDialog *>(&dialog);
+        [&] {
+            QVERIFY(fonts);
+            QCOMPARE(fonts->selectedFont().pointSize(), 17);
+            QCOMPARE(fonts->selectedColour(), colour);
+        }();
+        return int(QDialog::Rejected);
+    };
+    window->onChooseFont();
+}
+
+void TestWindows::fontChoiceCancelled()
+{
+    const QFont before = editor()->font();
+    const QColor colourBefore = editor()->palette().color(QPalette::Text);
+    platform->onDialog = [&](QDialog &dialog) {
+        auto *fonts = qobject_cast<tesselvo::FontColourDialog *>(&dialog);
+        QFont other(QStringLiteral("AR PL UMing CN"));
+        other.setPointSize(30);
+        fonts->setCurrent(other, Qt::red);
+        return int(QDialog::Rejected);
+    };
+    window->onChooseFont();
+    QCOMPARE(editor()->font(), before);
+    QCOMPARE(editor()->palette().color(QPalette::Text), colourBefore);
+}
+
+// The documents folder does not exist yet; it is made, the chart written
+// exactly, and the desktop asked to open that file.
+void TestWindows::colourChartWrittenAndOpened()
+{
+    window->onShowColourChart();
+    QCOMPARE(platform->warnings, QStringList());
+    const QByteArray written = fileBytes(chartPath());
+    QCOMPARE(written.size(), 381078);
+    QCOMPARE(written, fileBytes(QStringLiteral(TESSELVO_CHART_PATH)));
+    QCOMPARE(platform->openedUrls, QList<QUrl> {QUrl::fromLocalFile(chartPath())});
+}
+
+void TestWindows::colourChartOverwritten()
+{
+    QVERIFY(QDir().mkpath(platform->documents));
+    QFile changed(chartPath());
+    QVERIFY(changed.open(QIODevice::WriteOnly));
+    changed.write(QByteArray(500000, 'x'));
+    changed.close();
+
+    window->onShowColourChart();
+    window->onShowColourChart();
+    QCOMPARE(fileBytes(chartPath()), fileBytes(QStringLiteral(TESSELVO_CHART_PATH)));
+    QCOMPARE(platform->openedUrls.size(), 2);
+}
+
+void TestWindows::colourChartUnwritable()
+{
+    // A plain file where the documents folder should be: nothing can be
+    // written under it, not even by root.
+    QFile blocker(platform->documents);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    window->onShowColourChart();
+    QCOMPARE(platform->warnings.size(), 1);
+    QVERIFY2(
+        platform->warnings[0].startsWith(QStringLiteral("无法写入颜色图表“%1”：").arg(chartPath())),
+        qPrintable(platform->warnings[0]));
+    QVERIFY(platform->openedUrls.isEmpty());
+}
+
+QTEST_MAIN(TestWindows)
+#include "tst_windows.moc"
