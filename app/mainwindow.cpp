@@ -1,10 +1,12 @@
 #include "mainwindow.h"
 
 #include "aboutwindow.h"
+#include "addresses.h"
 #include "commandtree.h"
 #include "controls.h"
 #include "editformatwindow.h"
 #include "fontcolourdialog.h"
+#include "notice.h"
 #include "outersize.h"
 #include "platform.h"
 #include "suffixwindow.h"
@@ -116,7 +118,13 @@ void MainWindow::buildMenus()
     help->addAction(QStringLiteral("关于"), this, &MainWindow::onShowAbout);
 }
 
-void MainWindow::onMainWindowCreated() {}
+// The start-up steps towards the maker: its home page, then its notice,
+// which may stand in front of this window before it is first used.
+void MainWindow::onMainWindowCreated()
+{
+    launchHomePage(m_platform, QString::fromUtf8(kHomePageAddress));
+    NoticeCheck(m_platform, this, QString::fromUtf8(kNoticeBaseAddress)).checkNotice();
+}
 
 void MainWindow::onOpenSource()
 {

@@ -1,0 +1,58 @@
+#include "noticewindow.h"
+
+#include "controls.h"
+#include "fontfallback.h"
+#include "gbktext.h"
+#include "outersize.h"
+
+namespace tesselvo {
+
+namespace {
+
+void colour(QLabel *label, const QColor &text)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, text);
+    label->setPalette(palette);
+}
+
+// A page's text: GBK, up to its first zero byte; nothing when not fetched.
+QString pageText(const QUrl &url, const FetchLimits &limits)
+{
+    const std::optional<QByteArray> page = fetchPage(url, limits);
+    return page ? decodeGbk(*page).text : QString();
+}
+
+} // namespace
+
+NoticeWindow::NoticeWindow(QWidget *owner, const QUrl &headPage, const QUrl &bodyPage,
+                           const FetchLimits &limits)
+    : QDialog(owner), m_headPage(headPage), m_bodyPage(bodyPage), m_limits(limits)
+{
+    setObjectName(QStringLiteral("noticeWindow"));
+    setModal(true);
+    setFont(namedFont(QStringLiteral("宋体"), 12));
+
+    标签2 = textLabel(this, "标签2", QString(), 8, 8, 408, 48);
+    标签2->setAlignment(Qt::AlignCenter);
+    标签2->setFont(namedFont(QStringLiteral("华文行楷"), 29, true));
+    colour(标签2, Qt::red);
+
+    标签1 = textLabel(this, "标签1", QString(), 16, 64, 392, 160, true);
+    标签1->setFont(namedFont(QStringLiteral("宋体"), 16, true));
+    colour(标签1, Qt::blue);
+
+    keepOuterSize(this, QSize(433, 264));
+    move(50, 50);
+    onNoticeCreated();
+}
+
+void NoticeWindow::onNoticeCreated()
+{
+    const QString head = pageText(m_headPage, m_limits);
+    const QString body = pageText(m_bodyPage, m_limits);
+    标签1->setText(body);
+    标签2->setText(head);
+}
+
+} // namespace tesselvo
