@@ -33,6 +33,17 @@ public:
         return answer;
     }
 
+    // Shows each window and hands it to `look`, which may use QVERIFY and the
+    // like, then answers it with `answer`.
+    void answerWindows(std::function<void(QDialog &)> look, int answer = QDialog::Rejected)
+    {
+        onDialog = [look = std::move(look), answer](QDialog &dialog) {
+            dialog.show();
+            look(dialog);
+            return answer;
+        };
+    }
+
     int runDialog(QDialog &dialog) override
     {
         dialogsShown << dialog.objectName();

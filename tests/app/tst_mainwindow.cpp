@@ -1,6 +1,5 @@
-#include "fakeplatform.h"
 #include "gbktext.h"
-#include "mainwindow.h"
+#include "windowtest.h"
 
 #include <QAction>
 #include <QFile>
@@ -17,14 +16,11 @@
 
 using tesselvo::MainWindow;
 
-class TestMainWindow : public QObject
+class TestMainWindow : public WindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void windowFrame();
     void controls_data();
     void controls();
@@ -37,7 +33,8 @@ private slots:
     void compileCancelledWritesNothing();
     void compileOverLongerFile();
     void compileToUnwritablePlaceWarns();
-    void compileRefusesCharacterOutsideGbk();
+    void refusesCharacterOutsideGbk_data();
+    void refusesCharacterOutsideGbk();
     void compileKeepsSource();
 
     void editorKeepsEveryByte();
@@ -51,19 +48,13 @@ private slots:
     void openFailureKeepsEditor();
     void saveSourceFailureWarns();
     void openCutsAtZeroByte();
-    void saveSourceRefusesCharacterOutsideGbk();
 
     void treeItemAppendsAtEnd();
     void suggestionsFollowTyping();
     void suggestionReplacesLastCharacter();
 
 private:
-    QPlainTextEdit *editor() const
-    {
-        return window->findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"));
-    }
     QAction *menuItem(const QString &menu, const QString &item) const;
-    QByteArray readFile(const QString &path) const;
     void writeFile(const QString &path, const QByteArray &bytes) const;
     QTreeWidget *tree() const
     {
@@ -76,28 +67,7 @@ private:
     QStringList suggested() const;
     void type(const QString &text) const;
     void doubleClick(QAbstractItemView *view, const QRect &item) const;
-
-    FakePlatform *platform = nullptr;
-    MainWindow *window = nullptr;
-    QTemporaryDir *dir = nullptr;
 };
-
-void TestMainWindow::init()
-{
-    platform = new FakePlatform;
-    window = new MainWindow(*platform);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    dir = new QTemporaryDir;
-    QVERIFY(dir->isValid());
-}
-
-void TestMainWindow::cleanup()
-{
-    delete window;
-    delete platform;
-    delete dir;
-}
 
 QAction *TestMainWindow::menuItem(const QString &menu, const QString &item) const
 {
@@ -109,14 +79,6 @@ QAction *TestMainWindow::menuItem(const QString &menu, const QString &item) cons
                 return a;
     }
     return nullptr;
-}
-
-QByteArray TestMainWindow::readFile(const QString &path) const
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
 }
 
 void TestMainWindow::writeFile(const QString &path, const QByteArray &bytes) const
@@ -336,11 +298,20 @@ void TestMainWindow::compileToUnwritablePlaceWarns()
     QCOMPARE(window->pageText(), QByteArray("<html>"));
 }
 
-void TestMainWindow::compileRefusesCharacterOutsideGbk()
+void TestMainWindow::refusesCharacterOutsideGbk_data()
 {
+    QTest::addColumn<Handler>("handler");
+    QTest::newRow("compile") << &MainWindow::onCompilePage;
+    QTest::newRow("save source") << &MainWindow::onSaveSource;
+}
+
+// Refused before any name is asked for: no dialog, nothing written.
+void TestMainWindow::refusesCharacterOutsideGbk()
+{
+    QFETCH(Handler, handler);
     editor()->setPlainText(QStringLiteral("<开始>\n笑😀"));
-    platform->fileAnswers.append(dir->filePath(QStringLiteral("page")));
-    window->onCompilePage();
+    platform->fileAnswers << dir->filePath(QStringLiteral("page"));
+    (window->*handler)();
     QVERIFY(platform->dialogsShown.isEmpty());
     QCOMPARE(platform->warnings.size(), 1);
     QVERIFY(platform->warnings[0].contains(QStringLiteral("😀")));
@@ -496,18 +467,6 @@ void TestMainWindow::openCutsAtZeroByte()
     QVERIFY2(platform->warnings[0].contains(path), qPrintable(platform->warnings[0]));
     QVERIFY2(platform->warnings[0].contains(QStringLiteral("第 7 个字节")),
              qPrintable(platform->warnings[0]));
-}
-
-void TestMainWindow::saveSourceRefusesCharacterOutsideGbk()
-{
-    editor()->setPlainText(QStringLiteral("<开始>\n笑😀"));
-    platform->fileAnswers << dir->filePath(QStringLiteral("notes"));
-    window->onSaveSource();
-    QVERIFY(platform->dialogsShown.isEmpty());
-    QCOMPARE(platform->warnings.size(), 1);
-    QVERIFY(platform->warnings[0].contains(QStringLiteral("😀")));
-    QVERIFY(platform->warnings[0].contains(QStringLiteral("第 2 行第 2 列")));
-    QVERIFY(QDir(dir->path()).entryList(QDir::Files).isEmpty());
 }
 
 // Double-click and Enter both pick an item; the word goes to the very end,

@@ -1,8 +1,7 @@
 #include "aboutwindow.h"
-#include "fakeplatform.h"
 #include "fontcolourdialog.h"
 #include "fontfallback.h"
-#include "mainwindow.h"
+#include "windowtest.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -17,8 +16,6 @@ using tesselvo::MainWindow;
 
 namespace {
 
-using Handler = void (MainWindow::*)();
-
 struct LabelSeen
 {
     QString name;
@@ -27,24 +24,13 @@ struct LabelSeen
     bool wraps;
 };
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 } // namespace
 
-Q_DECLARE_METATYPE(Handler)
-
-class TestWindows : public QObject
+class TestWindows : public WindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void helpWindows_data();
     void helpWindows();
     void helpWindowFonts_data();
@@ -61,34 +47,8 @@ private slots:
     void colourChartUnwritable();
 
 private:
-    QPlainTextEdit *editor() const
-    {
-        return window->findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"));
-    }
     QString chartPath() const { return dir->filePath(QStringLiteral("文档/tubiao.bmp")); }
-
-    FakePlatform *platform = nullptr;
-    MainWindow *window = nullptr;
-    QTemporaryDir *dir = nullptr;
 };
-
-void TestWindows::init()
-{
-    platform = new FakePlatform;
-    window = new MainWindow(*platform);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    dir = new QTemporaryDir;
-    QVERIFY(dir->isValid());
-    platform->documents = dir->filePath(QStringLiteral("文档"));
-}
-
-void TestWindows::cleanup()
-{
-    delete window;
-    delete platform;
-    delete dir;
-}
 
 void TestWindows::helpWindows_data()
 {
@@ -130,30 +90,24 @@ void TestWindows::helpWindows()
     QFETCH(QSize, size);
     QFETCH(QList<LabelSeen>, labels);
 
-    bool looked = false;
-    platform->onDialog = [&](QDialog &dialog) {
-        looked = true;
-        dialog.show();
-        [&] {
-            QVERIFY(dialog.isModal());
-            QCOMPARE(dialog.parentWidget(), owned ? static_cast<QWidget *>(window) : nullptr);
-            QCOMPARE(dialog.frameGeometry().topLeft(), QPoint(50, 50));
-            QCOMPARE(dialog.frameGeometry().size(), size); // no frame offscreen
-            for (const LabelSeen &seen : labels) {
-                auto *label = dialog.findChild<QLabel *>(seen.name);
-                QVERIFY2(label, qPrintable(seen.name));
-                QCOMPARE(label->geometry(), seen.geometry);
-                if (!seen.text.isNull())
-                    QCOMPARE(label->text(), seen.text);
-                QCOMPARE(label->textFormat(), Qt::PlainText);
-                QCOMPARE(label->wordWrap(), seen.wraps);
-                QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
-            }
-        }();
-        return int(QDialog::Rejected);
-    };
+    platform->answerWindows([&](QDialog &dialog) {
+        QVERIFY(dialog.isModal());
+        QCOMPARE(dialog.parentWidget(), owned ? static_cast<QWidget *>(window) : nullptr);
+        QCOMPARE(dialog.frameGeometry().topLeft(), QPoint(50, 50));
+        QCOMPARE(dialog.frameGeometry().size(), size); // no frame offscreen
+        for (const LabelSeen &seen : labels) {
+            auto *label = dialog.findChild<QLabel *>(seen.name);
+            QVERIFY2(label, qPrintable(seen.name));
+            QCOMPARE(label->geometry(), seen.geometry);
+            if (!seen.text.isNull())
+                QCOMPARE(label->text(), seen.text);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QCOMPARE(label->wordWrap(), seen.wraps);
+            QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
+        }
+    });
     (window->*handler)();
-    QVERIFY(looked);
+    QCOMPARE(platform->dialogsShown.size(), 1);
 }
 
 void TestWindows::helpWindowFonts_data()
@@ -178,43 +132,37 @@ void TestWindows::helpWindowFonts()
     QFETCH(int, pixels);
     QFETCH(Qt::Alignment, alignment);
 
-    platform->onDialog = [&](QDialog &dialog) {
+    platform->answerWindows([&](QDialog &dialog) {
         auto *l = dialog.findChild<QLabel *>(label);
-        [&] {
-            QVERIFY(l);
-            QCOMPARE(l->font().families().value(0), face);
-            QCOMPARE(l->font().pixelSize(), pixels);
-            QVERIFY(l->font().bold());
-            QCOMPARE(l->alignment(), alignment);
-        }();
-        return int(QDialog::Rejected);
-    };
+        QVERIFY(l);
+        QCOMPARE(l->font().families().value(0), face);
+        QCOMPARE(l->font().pixelSize(), pixels);
+        QVERIFY(l->font().bold());
+        QCOMPARE(l->alignment(), alignment);
+    });
     (window->*handler)();
     QCOMPARE(platform->dialogsShown.size(), 1);
 }
 
 void TestWindows::aboutTitleChangesColour()
 {
-    platform->onDialog = [&](QDialog &dialog) {
-        [&] {
-            auto *about = qobject_cast<tesselvo::AboutWindow *>(&dialog);
-            QVERIFY(about);
-            auto *timer = about->findChild<QTimer *>(QStringLiteral("时钟1"));
-            QVERIFY(timer);
-            QVERIFY(timer->isActive());
-            QCOMPARE(timer->interval(), 1000);
-            auto *title = about->findChild<QLabel *>(QStringLiteral("标签1"));
-            QVERIFY(title->autoFillBackground());
-            QSet<QRgb> seen;
-            for (int tick = 0; tick < 5; ++tick) {
-                about->onAboutTick();
-                seen << title->palette().color(QPalette::Window).rgb();
-                QCOMPARE(title->palette().color(QPalette::WindowText), QColor(Qt::black));
-            }
-            QVERIFY2(seen.size() > 1, "the background keeps one colour");
-        }();
-        return int(QDialog::Rejected);
-    };
+    platform->answerWindows([&](QDialog &dialog) {
+        auto *about = qobject_cast<tesselvo::AboutWindow *>(&dialog);
+        QVERIFY(about);
+        auto *timer = about->findChild<QTimer *>(QStringLiteral("时钟1"));
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 1000);
+        auto *title = about->findChild<QLabel *>(QStringLiteral("标签1"));
+        QVERIFY(title->autoFillBackground());
+        QSet<QRgb> seen;
+        for (int tick = 0; tick < 5; ++tick) {
+            about->onAboutTick();
+            seen << title->palette().color(QPalette::Window).rgb();
+            QCOMPARE(title->palette().color(QPalette::WindowText), QColor(Qt::black));
+        }
+        QVERIFY2(seen.size() > 1, "the background keeps one colour");
+    });
     window->onShowAbout();
     QCOMPARE(platform->dialogsShown, QStringList {QStringLiteral("aboutWindow")});
 }
@@ -264,13 +212,13 @@ void TestWindows::fontChoiceCarriedOver()
     chosen.setStrikeOut(true);
     const QColor colour(0x80, 0x00, 0x80);
 
-    platform->onDialog = [&](QDialog &dialog) {
-        auto *fonts = qobject_cast<tesselvo::FontColourDialog *>(&dialog);
-        if (!fonts)
-            return int(QDialog::Rejected);
-        fonts->setCurrent(chosen, colour);
-        return int(QDialog::Accepted);
-    };
+    platform->answerWindows(
+        [&](QDialog &dialog) {
+            auto *fonts = qobject_cast<tesselvo::FontColourDialog *>(&dialog);
+            QVERIFY(fonts);
+            fonts->setCurrent(chosen, colour);
+        },
+        QDialog::Accepted);
     window->onChooseFont();
     QCOMPARE(platform->dialogsShown, QStringList {QStringLiteral("通用对话框4")});
 
@@ -285,15 +233,12 @@ void TestWindows::fontChoiceCarriedOver()
     QCOMPARE(editor()->toPlainText(), text);
 
     // The dialog opens on the editor's present choice.
-    platform->onDialog = [&](QDialog &dialog) {
+    platform->answerWindows([&](QDialog &dialog) {
         auto *fonts = qobject_cast<tesselvo::FontColourDialog *>(&dialog);
-        [&] {
-            QVERIFY(fonts);
-            QCOMPARE(fonts->selectedFont().pointSize(), 17);
-            QCOMPARE(fonts->selectedColour(), colour);
-        }();
-        return int(QDialog::Rejected);
-    };
+        QVERIFY(fonts);
+        QCOMPARE(fonts->selectedFont().pointSize(), 17);
+        QCOMPARE(fonts->selectedColour(), colour);
+    });
     window->onChooseFont();
 }
 
@@ -301,13 +246,13 @@ void TestWindows::fontChoiceCancelled()
 {
     const QFont before = editor()->font();
     const QColor colourBefore = editor()->palette().color(QPalette::Text);
-    platform->onDialog = [&](QDialog &dialog) {
+    platform->answerWindows([&](QDialog &dialog) {
         auto *fonts = qobject_cast<tesselvo::FontColourDialog *>(&dialog);
+        QVERIFY(fonts);
         QFont other(QStringLiteral("AR PL UMing CN"));
         other.setPointSize(30);
         fonts->setCurrent(other, Qt::red);
-        return int(QDialog::Rejected);
-    };
+    });
     window->onChooseFont();
     QCOMPARE(editor()->font(), before);
     QCOMPARE(editor()->palette().color(QPalette::Text), colourBefore);
@@ -319,9 +264,9 @@ void TestWindows::colourChartWrittenAndOpened()
 {
     window->onShowColourChart();
     QCOMPARE(platform->warnings, QStringList());
-    const QByteArray written = fileBytes(chartPath());
+    const QByteArray written = readFile(chartPath());
     QCOMPARE(written.size(), 381078);
-    QCOMPARE(written, fileBytes(QStringLiteral(TESSELVO_CHART_PATH)));
+    QCOMPARE(written, readFile(QStringLiteral(TESSELVO_CHART_PATH)));
     QCOMPARE(platform->openedUrls, QList<QUrl> {QUrl::fromLocalFile(chartPath())});
 }
 
@@ -335,7 +280,7 @@ void TestWindows::colourChartOverwritten()
 
     window->onShowColourChart();
     window->onShowColourChart();
-    QCOMPARE(fileBytes(chartPath()), fileBytes(QStringLiteral(TESSELVO_CHART_PATH)));
+    QCOMPARE(readFile(chartPath()), readFile(QStringLiteral(TESSELVO_CHART_PATH)));
     QCOMPARE(platform->openedUrls.size(), 2);
 }
 

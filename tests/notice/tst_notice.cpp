@@ -1,5 +1,6 @@
 #include "addresses.h"
 #include "fakeplatform.h"
+#include "gbkconv.h"
 #include "httpfixture.h"
 #include "mainwindow.h"
 #include "notice.h"
@@ -10,8 +11,6 @@
 #include <QNetworkProxy>
 #include <QTest>
 
-#include <iconv.h>
-
 using namespace std::chrono_literals;
 
 namespace {
@@ -21,16 +20,7 @@ const QByteArray kBodyPath = "/notice/TesselvoV131%C9%ED.htm"; // 身 is C9 ED
 
 QByteArray gbk(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray out(utf8.size() * 2, '\0');
-    iconv_t cd = iconv_open("CP936", "UTF-8");
-    char *in = const_cast<char *>(utf8.constData());
-    char *o = out.data();
-    size_t inLeft = utf8.size(), outLeft = out.size();
-    iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    out.chop(outLeft);
-    return out;
+    return QByteArray::fromStdString(testsupport::utf8ToGbk(text.toStdString()));
 }
 
 struct NoticeSeen
@@ -97,15 +87,16 @@ void TestNotice::cleanup()
 NoticeSeen TestNotice::runCheck(const QString &base, std::chrono::milliseconds timeout)
 {
     NoticeSeen seen;
-    platform->onDialog = [&](QDialog &dialog) {
-        seen.shown = true;
-        seen.owner = dialog.parentWidget();
-        if (auto *heading = dialog.findChild<QLabel *>(QStringLiteral("标签2")))
-            seen.heading = heading->text();
-        if (auto *body = dialog.findChild<QLabel *>(QStringLiteral("标签1")))
-            seen.body = body->text();
-        return int(QDialog::Accepted);
-    };
+    platform->answerWindows(
+        [&](QDialog &dialog) {
+            seen.shown = true;
+            seen.owner = dialog.parentWidget();
+            if (auto *heading = dialog.findChild<QLabel *>(QStringLiteral("标签2")))
+                seen.heading = heading->text();
+            if (auto *body = dialog.findChild<QLabel *>(QStringLiteral("标签1")))
+                seen.body = body->text();
+        },
+        QDialog::Accepted);
     tesselvo::NoticeCheck(*platform, owner, base, {timeout, 64 * 1024}).checkNotice();
     return seen;
 }
@@ -209,38 +200,32 @@ void TestNotice::noticeWindowLayout()
 {
     server->pages[kHeadPath] = {200, gbk("通知")};
     server->pages[kBodyPath] = {200, gbk("正文")};
-    bool looked = false;
-    platform->onDialog = [&](QDialog &dialog) {
-        looked = true;
-        dialog.show();
-        [&] {
-            QVERIFY(dialog.isModal());
-            QCOMPARE(dialog.frameGeometry(), QRect(50, 50, 433, 264)); // no frame offscreen
-            auto *heading = dialog.findChild<QLabel *>(QStringLiteral("标签2"));
-            auto *body = dialog.findChild<QLabel *>(QStringLiteral("标签1"));
-            QVERIFY(heading && body);
-            QCOMPARE(heading->geometry(), QRect(8, 8, 408, 48));
-            QCOMPARE(body->geometry(), QRect(16, 64, 392, 160));
-            QCOMPARE(heading->textFormat(), Qt::PlainText);
-            QCOMPARE(body->textFormat(), Qt::PlainText);
-            QCOMPARE(heading->alignment(), Qt::AlignCenter);
-            QVERIFY(!heading->wordWrap());
-            QVERIFY(body->wordWrap());
-            QVERIFY(body->alignment() & Qt::AlignLeft);
-            QCOMPARE(heading->palette().color(QPalette::WindowText), QColor(Qt::red));
-            QCOMPARE(body->palette().color(QPalette::WindowText), QColor(Qt::blue));
-            QCOMPARE(heading->font().families().value(0), QStringLiteral("华文行楷"));
-            QCOMPARE(heading->font().pixelSize(), 29);
-            QVERIFY(heading->font().bold());
-            QCOMPARE(body->font().families().value(0), QStringLiteral("宋体"));
-            QCOMPARE(body->font().pixelSize(), 16);
-            QVERIFY(body->font().bold());
-            QCOMPARE(QFontInfo(body->font()).family(), QStringLiteral("AR PL UMing CN"));
-        }();
-        return int(QDialog::Accepted);
-    };
+    platform->answerWindows([&](QDialog &dialog) {
+        QVERIFY(dialog.isModal());
+        QCOMPARE(dialog.frameGeometry(), QRect(50, 50, 433, 264)); // no frame offscreen
+        auto *heading = dialog.findChild<QLabel *>(QStringLiteral("标签2"));
+        auto *body = dialog.findChild<QLabel *>(QStringLiteral("标签1"));
+        QVERIFY(heading && body);
+        QCOMPARE(heading->geometry(), QRect(8, 8, 408, 48));
+        QCOMPARE(body->geometry(), QRect(16, 64, 392, 160));
+        QCOMPARE(heading->textFormat(), Qt::PlainText);
+        QCOMPARE(body->textFormat(), Qt::PlainText);
+        QCOMPARE(heading->alignment(), Qt::AlignCenter);
+        QVERIFY(!heading->wordWrap());
+        QVERIFY(body->wordWrap());
+        QVERIFY(body->alignment() & Qt::AlignLeft);
+        QCOMPARE(heading->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(body->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(heading->font().families().value(0), QStringLiteral("华文行楷"));
+        QCOMPARE(heading->font().pixelSize(), 29);
+        QVERIFY(heading->font().bold());
+        QCOMPARE(body->font().families().value(0), QStringLiteral("宋体"));
+        QCOMPARE(body->font().pixelSize(), 16);
+        QVERIFY(body->font().bold());
+        QCOMPARE(QFontInfo(body->font()).family(), QStringLiteral("AR PL UMing CN"));
+    });
     tesselvo::NoticeCheck(*platform, owner, server->baseAddress()).checkNotice();
-    QVERIFY(looked);
+    QCOMPARE(platform->dialogsShown.size(), 1);
 }
 
 void TestNotice::emptyAddressFetchesNothing()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "fakeplatform.h"
+#include "mainwindow.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Handler = void (tesselvo::MainWindow::*)();
+Q_DECLARE_METATYPE(Handler)
+
+// Every test function gets a main window of its own on screen, a person's
+// answers at hand, and a fresh folder (with a documents folder inside it,
+// not yet made) for the files it writes.
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+protected slots:
+    void init()
+    {
+        platform = new FakePlatform;
+        window = new tesselvo::MainWindow(*platform);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        dir = new QTemporaryDir;
+        QVERIFY(dir->isValid());
+        platform->documents = dir->filePath(QStringLiteral("文档"));
+    }
+
+    void cleanup()
+    {
+        delete window;
+        delete platform;
+        delete dir;
+    }
+
+protected:
+    QPlainTextEdit *editor() const
+    {
+        return window->findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"));
+    }
+
+    static QByteArray readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    FakePlatform *platform = nullptr;
+    tesselvo::MainWindow *window = nullptr;
+    QTemporaryDir *dir = nullptr;
+};
