@@ -2,6 +2,7 @@
 
 #include "aboutwindow.h"
 #include "addresses.h"
+#include "colourchartfile.h"
 #include "commandtree.h"
 #include "controls.h"
 #include "editformatwindow.h"
@@ -14,8 +15,6 @@
 #include "translate.h"
 #include "wholefile.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -200,16 +199,13 @@ void MainWindow::onChooseFont()
 
 void MainWindow::onShowColourChart()
 {
-    const QString folder = m_platform.documentsFolder();
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QStringLiteral("tubiao.bmp"));
-    QFile chart(QStringLiteral(":/tubiao.bmp"));
-    const QByteArray bytes = chart.open(QIODevice::ReadOnly) ? chart.readAll() : QByteArray();
-    if (const std::optional<QString> reason = writeWholeFile(path, bytes)) {
-        m_platform.showWarning(this, QStringLiteral("无法写入颜色图表“%1”：%2").arg(path, *reason));
+    const ChartFile chart = writeColourChart(m_platform.documentsFolder());
+    if (chart.error) {
+        m_platform.showWarning(
+            this, QStringLiteral("无法写入颜色图表“%1”：%2").arg(chart.path, *chart.error));
         return;
     }
-    m_platform.openUrl(QUrl::fromLocalFile(path));
+    m_platform.openUrl(QUrl::fromLocalFile(chart.path));
 }
 
 void MainWindow::onCompilePage()
