@@ -1,16 +1,19 @@
 // tesselvo-compile: the page compiler without the editor. Reads a source
-// text, translates it and writes the page; a thin shell around
-// translateSource().
+// text, translates it and writes the page; a thin shell around Translator,
+// fed as the text is read.
 
 #include "translate.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -40,58 +43,95 @@ struct Options
     std::string output = "-";
 };
 
-bool readAll(std::FILE *f, std::string &out)
+bool writeAll(std::FILE *f, std::string_view data)
 {
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    return !std::ferror(f);
+    return std::fwrite(data.data(), 1, data.size(), f) == data.size();
 }
 
-bool writeAll(std::FILE *f, const std::string &data)
+// The page file: written to a new file beside the target and renamed over
+// the target only once everything is written, so a failure never leaves
+// half a page. Standard output is written as the page is made.
+class PageOutput
 {
-    return std::fwrite(data.data(), 1, data.size(), f) == data.size() && std::fflush(f) == 0;
-}
-
-// Writes through a new file beside the target and renames it over the target
-// only once everything is written, so a failure never leaves half a page.
-bool writeFileWhole(const std::string &path, const std::string &data, std::string &error)
-{
-    namespace fs = std::filesystem;
-    std::random_device seed;
-    std::mt19937 rng(seed());
-    std::FILE *f = nullptr;
-    std::string temp;
-    for (int attempt = 0; attempt < 16 && !f; ++attempt) {
-        temp = path + ".tmp" + std::to_string(rng() % 1000000);
-        errno = 0;
-        f = std::fopen(temp.c_str(), "wbx");
-        if (!f && errno != EEXIST)
-            break;
+public:
+    ~PageOutput()
+    {
+        if (m_file && m_file != stdout) {
+            std::fclose(m_file);
+            std::error_code ec;
+            std::filesystem::remove(m_temp, ec);
+        }
     }
-    if (!f) {
-        error = std::strerror(errno ? errno : EEXIST);
+
+    bool open(const std::string &path, std::string &error)
+    {
+        m_path = path;
+        if (path == "-") {
+#ifdef _WIN32
+            _setmode(_fileno(stdout), _O_BINARY);
+#endif
+            m_file = stdout;
+            return true;
+        }
+        std::random_device seed;
+        std::mt19937 rng(seed());
+        for (int attempt = 0; attempt < 16 && !m_file; ++attempt) {
+            m_temp = path + ".tmp" + std::to_string(rng() % 1000000);
+            errno = 0;
+            m_file = std::fopen(m_temp.c_str(), "wbx");
+            if (!m_file && errno != EEXIST)
+                break;
+        }
+        if (!m_file)
+            error = std::strerror(errno ? errno : EEXIST);
+        return m_file != nullptr;
+    }
+
+    bool write(std::string_view data, std::string &error)
+    {
+        if (writeAll(m_file, data))
+            return true;
+        error = std::strerror(errno);
         return false;
     }
-    bool ok = writeAll(f, data);
-    int writeErrno = errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        writeErrno = errno;
+
+    bool commit(std::string &error)
+    {
+        if (m_file == stdout) {
+            if (std::fflush(stdout) == 0)
+                return true;
+            error = std::strerror(errno);
+            return false;
+        }
+        std::FILE *f = m_file;
+        m_file = nullptr;
+        const bool flushed = std::fflush(f) == 0;
+        const int flushErrno = errno;
+        const bool closed = std::fclose(f) == 0;
+        const int closeErrno = errno;
+        std::error_code ec;
+        if (flushed && closed) {
+            std::filesystem::rename(m_temp, m_path, ec);
+            if (!ec)
+                return true;
+            error = ec.message();
+        } else {
+            error = std::strerror(flushed ? closeErrno : flushErrno);
+        }
+        std::filesystem::remove(m_temp, ec);
+        return false;
     }
-    std::error_code ec;
-    if (ok) {
-        fs::rename(temp, path, ec);
-        if (!ec)
-            return true;
-        error = ec.message();
-    } else {
-        error = std::strerror(writeErrno);
+
+    std::string_view name() const
+    {
+        return m_path == "-" ? "standard output" : m_path;
     }
-    fs::remove(temp, ec);
-    return false;
-}
+
+private:
+    std::string m_path;
+    std::string m_temp;
+    std::FILE *m_file = nullptr;
+};
 
 int fail(const std::string &message)
 {
@@ -129,43 +169,70 @@ int main(int argc, char **argv)
         }
     }
 
-    std::string source;
+    std::FILE *in = stdin;
+    const std::string inputName = opts.input == "-" ? "standard input" : opts.input;
     if (opts.input == "-") {
 #ifdef _WIN32
         _setmode(_fileno(stdin), _O_BINARY);
 #endif
-        if (!readAll(stdin, source))
-            return fail(std::string("cannot read standard input: ") + std::strerror(errno));
     } else {
-        std::FILE *in = std::fopen(opts.input.c_str(), "rb");
+        in = std::fopen(opts.input.c_str(), "rb");
         if (!in)
             return fail("cannot open " + opts.input + ": " + std::strerror(errno));
-        const bool ok = readAll(in, source);
-        const int readErrno = errno;
-        std::fclose(in);
-        if (!ok)
-            return fail("cannot read " + opts.input + ": " + std::strerror(readErrno));
     }
+    const auto closeInput = [&] {
+        if (in != stdin)
+            std::fclose(in);
+    };
 
-    const std::size_t zero = source.find('\0');
-    if (zero != std::string::npos) {
-        std::cerr << "tesselvo-compile: note: the text ends at the zero byte at offset " << zero
-                  << "; the " << source.size() - zero << " bytes from there on are left out\n";
-        source.resize(zero);
-    }
-
-    const std::string page = tesselvo::translateSource(source);
-
-    if (opts.output == "-") {
-#ifdef _WIN32
-        _setmode(_fileno(stdout), _O_BINARY);
-#endif
-        if (!writeAll(stdout, page))
-            return fail(std::string("cannot write standard output: ") + std::strerror(errno));
-        return 0;
-    }
     std::string error;
-    if (!writeFileWhole(opts.output, page, error))
-        return fail("cannot write " + opts.output + ": " + error);
+    PageOutput output;
+    if (!output.open(opts.output, error)) {
+        closeInput();
+        return fail("cannot write " + std::string(output.name()) + ": " + error);
+    }
+
+    // Read, translate and write piece by piece, so that memory stays small
+    // whatever the size of the text.
+    tesselvo::Translator translator;
+    std::vector<char> buffer(tesselvo::Translator::kPieceSize);
+    std::string page;
+    std::uint64_t offset = 0; // bytes read before the current piece
+    std::uint64_t zeroAt = 0;
+    bool cut = false;
+    for (;;) {
+        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+        if (n == 0)
+            break;
+        std::string_view piece(buffer.data(), n);
+        if (!cut) {
+            const std::size_t zero = piece.find('\0');
+            if (zero != std::string_view::npos) {
+                cut = true;
+                zeroAt = offset + zero;
+                piece = piece.substr(0, zero);
+            }
+            translator.feed(piece, page);
+            if (!output.write(page, error)) {
+                closeInput();
+                return fail("cannot write " + std::string(output.name()) + ": " + error);
+            }
+            page.clear();
+        }
+        offset += n;
+    }
+    const bool readFailed = std::ferror(in);
+    const int readErrno = errno;
+    closeInput();
+    if (readFailed)
+        return fail("cannot read " + inputName + ": " + std::strerror(readErrno));
+
+    if (cut) {
+        std::cerr << "tesselvo-compile: note: the text ends at the zero byte at offset " << zeroAt
+                  << "; the " << offset - zeroAt << " bytes from there on are left out\n";
+    }
+    translator.finish(page);
+    if (!output.write(page, error) || !output.commit(error))
+        return fail("cannot write " + std::string(output.name()) + ": " + error);
     return 0;
 }

@@ -1,53 +1,117 @@
 #include "translate.h"
 
 #include "gbkbytes.h"
-#include "translationtable.h"
+#include "keywordsearch.h"
+
+#include <algorithm>
 
 namespace tesselvo {
 
 namespace {
 
-// One pass, rebuilt into a fresh string rather than replaced in place so that
-// a pass costs time in proportion to the text. Replacements are ASCII and
-// keywords are not, so a search resuming inside a replacement finds nothing
-// there; only a resume point beyond the replacement moves the scan of the
-// remaining input.
-std::string runPass(std::string_view in, const TranslationPass &pass)
+// The first character start at or after `pos` in `text`, given that `known`
+// (at or before `pos`) starts a character. A byte that cannot lead a
+// two-byte character always ends one, so only the run of lead bytes just
+// before `pos` needs counting: within it, characters pair up from its start.
+// When `pos` is the end of the text and the run leaves a lead byte waiting
+// for its trail byte, that lead byte's position is returned.
+std::size_t characterStartFrom(std::string_view text, std::size_t known, std::size_t pos)
 {
-    std::string out;
-    out.reserve(in.size());
-    std::size_t copied = 0; // input bytes before this are already in `out`
-    std::size_t pos = 0; // always a character boundary of the input
-    while (pos < in.size()) {
-        if (in.compare(pos, pass.keyword.size(), pass.keyword) != 0) {
-            pos += gbk::charLengthAt(in, pos);
+    std::size_t runStart = pos;
+    while (runStart > known && gbk::isLeadByte(static_cast<unsigned char>(text[runStart - 1])))
+        --runStart;
+    if ((pos - runStart) % 2 == 0)
+        return pos;
+    // text[pos - 1] starts a character; its length rests on the next byte.
+    if (pos == text.size())
+        return pos - 1;
+    return gbk::isTrailByte(static_cast<unsigned char>(text[pos])) ? pos + 1 : pos;
+}
+
+// One pass over `in`, which starts a character and continues the bytes the
+// pass has seen before; `state.skip` bytes from its start are not searched.
+// Appends what is decided to `out` and keeps the rest in `state`.
+void runPass(const TranslationPass &pass, std::string_view in, bool last,
+             Translator::PassState &state, std::string &out)
+{
+    const std::size_t length = pass.keyword.size();
+    // Replacements are ASCII and keywords are not, so a resume point inside
+    // the replacement finds nothing there; one beyond it skips input bytes.
+    const std::size_t skipAfter = pass.resumeOffset > pass.replacement.size()
+        ? pass.resumeOffset - pass.replacement.size()
+        : 0;
+    std::size_t copied = 0; // bytes of `in` already written to `out`
+    std::size_t known = 0; // a character start; all matches before it are settled
+    std::size_t from = state.skip; // where the search may resume
+    for (;;) {
+        const std::size_t m = findKeyword(in, from, pass.keyword);
+        if (m == std::string_view::npos)
+            break;
+        if (characterStartFrom(in, known, m) != m) {
+            // m is the trail byte of a character, so m + 1 starts one.
+            known = from = m + 1;
             continue;
         }
-        out.append(in, copied, pos - copied);
+        out.append(in.data() + copied, m - copied);
         out.append(pass.replacement);
-        const std::size_t afterKeyword = pos + pass.bytesReplaced;
-        copied = afterKeyword;
-        pos = afterKeyword;
-        if (pass.resumeOffset > pass.replacement.size()) {
-            // The resume point lies in the text after the replacement: skip
-            // that many bytes, to the next character boundary.
-            const std::size_t resume = afterKeyword + (pass.resumeOffset - pass.replacement.size());
-            while (pos < resume && pos < in.size())
-                pos += gbk::charLengthAt(in, pos);
-        }
+        copied = known = m + length;
+        from = copied + skipAfter;
     }
-    out.append(in, copied, std::string_view::npos);
-    return out;
+
+    std::size_t keep = in.size();
+    if (!last) {
+        // A match could still start at any character from here on whose
+        // keyword does not yet fit in the piece.
+        const std::size_t undecided
+            = std::max(copied, in.size() >= length ? in.size() - length + 1 : 0);
+        keep = characterStartFrom(in, known, undecided);
+    }
+    out.append(in.data() + copied, keep - copied);
+    state.held.assign(in.data() + keep, in.size() - keep);
+    state.skip = !last && from > keep ? from - keep : 0;
 }
 
 } // namespace
 
+void Translator::runPipeline(std::string_view piece, bool last, std::string &page)
+{
+    const auto &table = translationTable();
+    m_in.assign(m_passes[0].held);
+    m_in.append(piece);
+    for (std::size_t j = 0; j < table.size(); ++j) {
+        if (j + 1 == table.size()) {
+            runPass(table[j], m_in, last, m_passes[j], page);
+            break;
+        }
+        // The next pass's held bytes come before what this pass gives it.
+        m_out.assign(m_passes[j + 1].held);
+        runPass(table[j], m_in, last, m_passes[j], m_out);
+        m_in.swap(m_out);
+    }
+}
+
+void Translator::feed(std::string_view piece, std::string &page)
+{
+    while (!piece.empty()) {
+        const std::string_view part = piece.substr(0, kPieceSize);
+        runPipeline(part, false, page);
+        piece.remove_prefix(part.size());
+    }
+}
+
+void Translator::finish(std::string &page)
+{
+    runPipeline({}, true, page);
+}
+
 std::string translateSource(std::string_view text)
 {
-    std::string t(text);
-    for (const TranslationPass &pass : translationTable())
-        t = runPass(t, pass);
-    return t;
+    std::string page;
+    page.reserve(text.size() + text.size() / 8);
+    Translator translator;
+    translator.feed(text, page);
+    translator.finish(page);
+    return page;
 }
 
 } // namespace tesselvo

@@ -73,6 +73,18 @@ check "zero byte exits 0" test $? -eq 0
 check "zero byte cuts the text" test "$(cat "$work/zero.htm")" = "<html>"
 check "zero byte is noted with its offset" grep -q "offset 6" "$work/err"
 
+# A text longer than the pieces the compiler reads, from a pipe: the same
+# page as its parts give, and the zero byte found far into the text.
+for i in $(seq 400); do cat "$data/page.rrr"; done >"$work/big.rrr"
+for i in $(seq 400); do cat "$data/page.htm"; done >"$work/big.expected"
+cat "$work/big.rrr" | "$compile" >"$work/big.htm"
+check "long text from a pipe" cmp -s "$work/big.htm" "$work/big.expected"
+{ head -c 70000 /dev/zero | tr '\0' 'x'; printf '\0'; head -c 99999 /dev/zero; } >"$work/farzero.rrr"
+"$compile" "$work/farzero.rrr" -o "$work/farzero.htm" 2>"$work/err"
+check "far zero byte cuts the text" test "$(wc -c <"$work/farzero.htm")" -eq 70000
+check "far zero byte is noted with its offset and the rest" \
+    grep -q "offset 70000; the 100000 bytes" "$work/err"
+
 # Help and wrong arguments.
 "$compile" --help >"$work/help"
 check "help exits 0" test $? -eq 0

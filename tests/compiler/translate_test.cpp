@@ -8,11 +8,27 @@
 
 #include <random>
 #include <set>
+#include <vector>
 
 using tesselvo::translateSource;
 using tesselvo::translationTable;
 
 namespace {
+
+// The text fed to a Translator in pieces cut at the given offsets.
+std::string translateInPieces(const std::string &text, const std::vector<std::size_t> &cuts)
+{
+    tesselvo::Translator translator;
+    std::string page;
+    std::size_t at = 0;
+    for (std::size_t cut : cuts) {
+        translator.feed(std::string_view(text).substr(at, cut - at), page);
+        at = cut;
+    }
+    translator.feed(std::string_view(text).substr(at), page);
+    translator.finish(page);
+    return page;
+}
 
 std::string hex(const std::string &bytes)
 {
@@ -41,6 +57,19 @@ TEST_P(TranslationExample, TranslatesAsListed)
     EXPECT_EQ(hex(translateSource(ex.input)), hex(ex.expected)) << "examples.txt line " << ex.line;
     EXPECT_EQ(hex(testsupport::referenceTranslate(ex.input)), hex(ex.expected))
         << "reference, examples.txt line " << ex.line;
+}
+
+// A piece border may fall anywhere: inside a keyword, between the bytes of
+// a character, inside the bytes a pass skips after a replacement.
+TEST_P(TranslationExample, SameWhenCutAnywhere)
+{
+    const testsupport::Example &ex = GetParam();
+    for (std::size_t cut = 0; cut <= ex.input.size(); ++cut)
+        ASSERT_EQ(hex(translateInPieces(ex.input, {cut})), hex(ex.expected)) << "cut at " << cut;
+    std::vector<std::size_t> everyByte;
+    for (std::size_t cut = 1; cut < ex.input.size(); ++cut)
+        everyByte.push_back(cut);
+    EXPECT_EQ(hex(translateInPieces(ex.input, everyByte)), hex(ex.expected)) << "byte by byte";
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, TranslationExample,
@@ -230,20 +259,57 @@ TEST(TranslationEngine, AgreesWithThePlainReference)
     std::mt19937 rng(20261213);
     for (int i = 0; i < 3000; ++i) {
         const std::string text = randomText(rng);
-        ASSERT_EQ(hex(translateSource(text)), hex(testsupport::referenceTranslate(text)))
-            << "input " << hex(text);
+        const std::string expected = hex(testsupport::referenceTranslate(text));
+        ASSERT_EQ(hex(translateSource(text)), expected) << "input " << hex(text);
+        // The same text again, in pieces of random sizes.
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = 0; at < text.size();) {
+            at += std::uniform_int_distribution<std::size_t>(1, 24)(rng);
+            if (at < text.size())
+                cuts.push_back(at);
+        }
+        ASSERT_EQ(hex(translateInPieces(text, cuts)), expected) << "input " << hex(text);
     }
+}
+
+TEST(TranslationEngine, LongTextAcrossItsOwnPieces)
+{
+    // Blocks that end in more line ends than any pass skips translate each
+    // on their own; enough of them cross the engine's internal piece borders
+    // at many offsets, inside keywords and characters included.
+    std::mt19937 rng(7);
+    std::string block;
+    while (block.size() < 997)
+        block += randomText(rng);
+    block += std::string(16, '\n');
+    const std::string blockPage = testsupport::referenceTranslate(block);
+    std::string text;
+    std::string expected;
+    while (text.size() < 3 * tesselvo::Translator::kPieceSize) {
+        text += block;
+        expected += blockPage;
+    }
+    EXPECT_TRUE(translateSource(text) == expected);
+    EXPECT_TRUE(
+        translateInPieces(
+            text, {tesselvo::Translator::kPieceSize - 1, tesselvo::Translator::kPieceSize + 3})
+        == expected);
 }
 
 TEST(TranslationEngine, EveryByteAKeyword)
 {
-    // Worst case for the number of replacements: runs of each keyword.
+    // Worst case for the number of replacements: runs of each keyword, also
+    // behind a single byte that shifts every keyword off the characters.
     for (const auto &pass : translationTable()) {
-        std::string text;
-        for (int i = 0; i < 200; ++i)
-            text += pass.keyword;
-        ASSERT_EQ(translateSource(text), testsupport::referenceTranslate(text))
-            << "pass " << pass.number;
+        for (const std::string lead : {"", "a", "\xB0"}) {
+            std::string text = lead;
+            for (int i = 0; i < 200; ++i)
+                text += pass.keyword;
+            ASSERT_EQ(hex(translateSource(text)), hex(testsupport::referenceTranslate(text)))
+                << "pass " << pass.number << " after \"" << hex(lead) << '"';
+            ASSERT_EQ(hex(translateInPieces(text, {1, 2, 3, 5, 8, 13, 21})),
+                      hex(testsupport::referenceTranslate(text)));
+        }
     }
 }
 
