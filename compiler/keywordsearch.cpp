@@ -5,11 +5,41 @@
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define TESSELVO_SSE2 1
 #include <emmintrin.h>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TESSELVO_AVX2 1
+#include <immintrin.h>
+#endif
 #endif
 
 namespace tesselvo {
 
 namespace {
+
+// Every keyword is made of common Chinese characters, whose bytes are each
+// frequent in Chinese text, and many keywords share their first character.
+// Candidates are therefore places where both the keyword's first and its
+// last byte stand; only they are compared in full.
+bool middleMatches(const char *at, std::string_view keyword)
+{
+    return std::memcmp(at + 1, keyword.data() + 1, keyword.size() - 2) == 0;
+}
+
+std::size_t findFrom(const char *d, std::size_t i, std::size_t lastStart, std::string_view keyword)
+{
+    const char first = keyword.front();
+    const char last = keyword.back();
+    const std::size_t back = keyword.size() - 1;
+    while (i <= lastStart) {
+        const void *hit = std::memchr(d + i, first, lastStart + 1 - i);
+        if (!hit)
+            break;
+        i = static_cast<std::size_t>(static_cast<const char *>(hit) - d);
+        if (d[i + back] == last && middleMatches(d + i, keyword))
+            return i;
+        ++i;
+    }
+    return std::string_view::npos;
+}
 
 #ifdef TESSELVO_SSE2
 unsigned lowestBit(unsigned mask)
@@ -23,56 +53,101 @@ unsigned lowestBit(unsigned mask)
     return bit;
 #endif
 }
+
+// Candidates among the block's starts, one bit each; the first full match
+// among them, if any.
+inline bool matchInMask(const char *d, std::size_t i, unsigned mask, std::string_view keyword,
+                        std::size_t &found)
+{
+    while (mask) {
+        const unsigned bit = lowestBit(mask);
+        if (middleMatches(d + i + bit, keyword)) {
+            found = i + bit;
+            return true;
+        }
+        mask &= mask - 1;
+    }
+    return false;
+}
+
+// Blocks of 16 starts; a block reads its starts and the bytes a keyword
+// length further on, which lie inside the text while the block's last start
+// does.
+std::size_t findSse2(const char *d, std::size_t i, std::size_t lastStart, std::string_view keyword)
+{
+    const __m128i first = _mm_set1_epi8(keyword.front());
+    const __m128i last = _mm_set1_epi8(keyword.back());
+    const std::size_t back = keyword.size() - 1;
+    std::size_t found;
+    for (; i + 16 <= lastStart + 1; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + back));
+        const unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        if (mask && matchInMask(d, i, mask, keyword, found))
+            return found;
+    }
+    return findFrom(d, i, lastStart, keyword);
+}
 #endif
 
-bool restMatches(const char *at, std::string_view keyword)
+#ifdef TESSELVO_AVX2
+__attribute__((target("avx2"))) inline unsigned candidates(const char *at, std::size_t back,
+                                                           __m256i first, __m256i last)
 {
-    return std::memcmp(at + 2, keyword.data() + 2, keyword.size() - 2) == 0;
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + back));
+    return static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
 }
+
+// Two blocks of 32 starts per round: candidates are rare, so the test that
+// looks at them is taken once for both.
+__attribute__((target("avx2"))) std::size_t
+findAvx2(const char *d, std::size_t i, std::size_t lastStart, std::string_view keyword)
+{
+    const __m256i first = _mm256_set1_epi8(keyword.front());
+    const __m256i last = _mm256_set1_epi8(keyword.back());
+    const std::size_t back = keyword.size() - 1;
+    std::size_t found;
+    for (; i + 64 <= lastStart + 1; i += 64) {
+        const unsigned low = candidates(d + i, back, first, last);
+        const unsigned high = candidates(d + i + 32, back, first, last);
+        if (!(low | high))
+            continue;
+        if (low && matchInMask(d, i, low, keyword, found))
+            return found;
+        if (high && matchInMask(d, i + 32, high, keyword, found))
+            return found;
+    }
+    for (; i + 32 <= lastStart + 1; i += 32) {
+        const unsigned mask = candidates(d + i, back, first, last);
+        if (mask && matchInMask(d, i, mask, keyword, found))
+            return found;
+    }
+    return findSse2(d, i, lastStart, keyword);
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
 
 } // namespace
 
-// Every keyword is made of common Chinese characters, whose bytes are each
-// frequent in Chinese text; the pair of the first two bytes is far rarer, so
-// candidates are found by that pair and only they are compared in full.
 std::size_t findKeyword(std::string_view text, std::size_t from, std::string_view keyword)
 {
     const std::size_t len = keyword.size();
     if (len < 2 || text.size() < len || from > text.size() - len)
         return std::string_view::npos;
     const std::size_t lastStart = text.size() - len;
-    const char *d = text.data();
-    const char k0 = keyword[0];
-    const char k1 = keyword[1];
-    std::size_t i = from;
-#ifdef TESSELVO_SSE2
-    const __m128i first = _mm_set1_epi8(k0);
-    const __m128i second = _mm_set1_epi8(k1);
-    // Blocks of 16 candidate starts; the block reads one byte past its last
-    // start, which the keyword's length keeps inside the text.
-    for (; i + 16 <= lastStart + 1; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + 1));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
-        while (mask) {
-            const unsigned bit = lowestBit(mask);
-            if (restMatches(d + i + bit, keyword))
-                return i + bit;
-            mask &= mask - 1;
-        }
-    }
+#if defined(TESSELVO_AVX2)
+    if (kHaveAvx2)
+        return findAvx2(text.data(), from, lastStart, keyword);
 #endif
-    while (i <= lastStart) {
-        const void *hit = std::memchr(d + i, k0, lastStart + 1 - i);
-        if (!hit)
-            break;
-        i = static_cast<std::size_t>(static_cast<const char *>(hit) - d);
-        if (d[i + 1] == k1 && restMatches(d + i, keyword))
-            return i;
-        ++i;
-    }
-    return std::string_view::npos;
+#if defined(TESSELVO_SSE2)
+    return findSse2(text.data(), from, lastStart, keyword);
+#else
+    return findFrom(text.data(), from, lastStart, keyword);
+#endif
 }
 
 } // namespace tesselvo

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev time
     fonts-wqy-microhei fonts-arphic-ukai fonts-arphic-uming
 )
 

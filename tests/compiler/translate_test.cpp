@@ -1,5 +1,6 @@
 #include "examples.h"
 #include "gbkconv.h"
+#include "keywordsearch.h"
 #include "reference.h"
 #include "translate.h"
 #include "translationtable.h"
@@ -208,6 +209,36 @@ TEST(TranslationTable, ContainingKeywordsComeFirst)
                     EXPECT_LT(longer, shorter) << "pass " << table[longer].number
                                                << " contains pass " << table[shorter].number;
                 }
+            }
+        }
+    }
+}
+
+// ---- Keyword search ----
+
+// The search works in blocks of 64, 32 and 16 starts and then byte by byte;
+// a keyword at every offset of texts of every length up to a few blocks
+// crosses each of those edges.
+TEST(KeywordSearch, FindsTheFirstWholeOccurrenceAtEveryOffset)
+{
+    const std::string keyword = testsupport::utf8ToGbk("链接字体被点击时颜色");
+    // Filler with the keyword's first and last bytes, but never all of it.
+    const std::string filler = keyword.substr(0, 19) + "x" + keyword.substr(1);
+    for (std::size_t size = 1; size < 200; ++size) {
+        // The keyword also placed across the end of the searched bytes, where
+        // a search that looks too far would find it.
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string bytes;
+            while (bytes.size() < at + keyword.size())
+                bytes += filler;
+            bytes.replace(at, keyword.size(), keyword);
+            const std::string_view text = std::string_view(bytes).substr(0, size);
+            const std::size_t first = text.find(keyword);
+            ASSERT_EQ(tesselvo::findKeyword(text, 0, keyword), first) << size << " " << at;
+            if (first != std::string_view::npos) {
+                ASSERT_EQ(tesselvo::findKeyword(text, first + 1, keyword),
+                          text.find(keyword, first + 1))
+                    << size << " " << at;
             }
         }
     }

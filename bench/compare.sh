@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Measures tesselvo-compile against the same 65 replacements done by sed, and
+# prints the speed ratio, how the cost grows with the input, the peak memory
+# of a translation from a pipe, and what a keystroke costs the editor.
+#
+# Usage: bash bench/compare.sh [MEGABYTES]   (default 50; the scaling runs
+# compare MEGABYTES/10 with MEGABYTES, the memory run pipes 4 x MEGABYTES)
+# Exit status 1 when a target is missed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+megabytes=${1:-50}
+
+bash tools/setup.sh
+bash tools/build.sh >/dev/null
+bin=$PWD/build/bin
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+missed=0
+
+# Best wall time in seconds of several runs of a command.
+best_of() { # runs, command...
+    local runs=$1 best="" start end t
+    shift
+    for ((r = 0; r < runs; r++)); do
+        start=$(date +%s%N)
+        "$@"
+        end=$(date +%s%N)
+        t=$((end - start))
+        if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+    done
+    awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
+}
+verdict() { # condition text, true/false
+    if awk "BEGIN { exit !($1) }"; then echo "met"; else echo "MISSED"; missed=1; fi
+}
+run_sed() { LC_ALL=C sed -f "$work/table.sed" "$work/pages.rrr" >"$work/sed.htm"; }
+run_compile() { "$bin/tesselvo-compile" "$1" -o "$work/page.htm"; }
+
+echo "== Throughput: ${megabytes} MiB of pages, side by side with sed"
+"$bin/tesselvo-corpus" --sed-script "$work/table.sed"
+"$bin/tesselvo-corpus" "$megabytes" "$work/pages.rrr"
+sed_s=$(best_of 3 run_sed)
+compile_s=$(best_of 3 run_compile "$work/pages.rrr")
+ratio=$(awk -v a="$sed_s" -v b="$compile_s" 'BEGIN { printf "%.1f", a / b }')
+echo "sed -f (LC_ALL=C):  ${sed_s} s"
+echo "tesselvo-compile:   ${compile_s} s"
+echo "speed ratio:        ${ratio} x  (target at least 10: $(verdict "$ratio >= 10"))"
+if cmp -s "$work/sed.htm" "$work/page.htm"; then
+    echo "(on this corpus both give the same page)"
+fi
+rm -f "$work/pages.rrr" "$work/sed.htm" "$work/page.htm"
+
+echo
+echo "== Linear cost: time for 10 x the input, by input shape"
+small=$((megabytes / 10 > 0 ? megabytes / 10 : 1))
+big=$((small * 10))
+for shape in pages keywords no-keywords one-line ascii; do
+    "$bin/tesselvo-corpus" --shape "$shape" "$small" "$work/small.rrr"
+    "$bin/tesselvo-corpus" --shape "$shape" "$big" "$work/big.rrr"
+    small_s=$(best_of 5 run_compile "$work/small.rrr")
+    big_s=$(best_of 3 run_compile "$work/big.rrr")
+    growth=$(awk -v a="$big_s" -v b="$small_s" 'BEGIN { printf "%.2f", a / b }')
+    printf '%-12s %4d MiB %7s s   %4d MiB %7s s   x%s  (target at most 11: %s)\n' \
+        "$shape" "$small" "$small_s" "$big" "$big_s" "$growth" "$(verdict "$growth <= 11")"
+    rm -f "$work/small.rrr" "$work/big.rrr" "$work/page.htm"
+done
+
+echo
+echo "== Memory: $((megabytes * 4)) MiB of pages through a pipe"
+peak_kb=$( { "$bin/tesselvo-corpus" $((megabytes * 4)) - |
+    /usr/bin/time -f '%M' "$bin/tesselvo-compile" >/dev/null; } 2>&1 | tail -n 1)
+peak_mb=$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')
+echo "peak resident size: ${peak_mb} MiB  (target at most 32: $(verdict "$peak_mb <= 32"))"
+
+echo
+echo "== Editor: the suggestion handler on a 1 KiB and a 10 MiB text"
+"$bin/bench-keystroke" --benchmark_format=csv 2>/dev/null >"$work/keys.csv"
+cost() { awk -F, -v name="\"$1\"" '$1 == name { print $3 }' "$work/keys.csv"; }
+for handler in sourceChanged typeAtEnd; do
+    small_us=$(cost "$handler/1024")
+    big_us=$(cost "$handler/10485760")
+    growth=$(awk -v a="$big_us" -v b="$small_us" 'BEGIN { printf "%.2f", a / b }')
+    if [ "$handler" = sourceChanged ]; then
+        target="(target at most 2: $(verdict "$growth <= 2"))"
+    else
+        target="(a whole keystroke, Qt's editor included; for information)"
+    fi
+    printf '%-14s %8.2f us   %8.2f us   x%s  %s\n' "$handler" "$small_us" "$big_us" "$growth" "$target"
+done
+
+exit $missed

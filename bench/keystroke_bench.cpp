@@ -1,0 +1,90 @@
+// What a keystroke costs the editor as its text grows: the suggestion list
+// refilled from the last character, on a 1 KB and on a 10 MB text.
+
+#include "corpus.h"
+#include "gbktext.h"
+#include "mainwindow.h"
+#include "platform.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Answers nothing: the measured handlers ask nothing of the desktop.
+class QuietPlatform : public tesselvo::Platform
+{
+public:
+    std::optional<QString> runFileDialog(QFileDialog &) override { return std::nullopt; }
+    int runDialog(QDialog &) override { return 0; }
+    void showWarning(QWidget *, const QString &) override {}
+    void openUrl(const QUrl &) override {}
+    QString documentsFolder() override { return QString(); }
+};
+
+// A window holding `bytes` bytes of pages, ending in a character that is
+// offered suggestions, as while typing a command.
+struct EditorWithText
+{
+    explicit EditorWithText(std::size_t bytes)
+    {
+        std::string text = benchcorpus::makeCorpus(benchcorpus::Shape::Pages, bytes);
+        text.resize(bytes);
+        const QString source = tesselvo::decodeGbk(QByteArrayView(text.data(), text.size())).text
+            + QStringLiteral("\n<表");
+        editor()->setPlainText(source);
+        window.show();
+        QApplication::processEvents();
+    }
+    QPlainTextEdit *editor()
+    {
+        return window.findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"));
+    }
+
+    QuietPlatform platform;
+    tesselvo::MainWindow window {platform};
+};
+
+void sourceChanged(benchmark::State &state)
+{
+    EditorWithText editor(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        editor.window.onSourceChanged();
+}
+
+// A whole keystroke as the editor takes it: a character typed at the end and
+// taken away again, each edit running the handler through the editor's
+// change signal.
+void typeAtEnd(benchmark::State &state)
+{
+    EditorWithText editor(static_cast<std::size_t>(state.range(0)));
+    QTextCursor cursor(editor.editor()->document());
+    cursor.movePosition(QTextCursor::End);
+    for (auto _ : state) {
+        cursor.insertText(QStringLiteral("表"));
+        cursor.deletePreviousChar();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2));
+}
+
+} // namespace
+
+BENCHMARK(sourceChanged)->Arg(1 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(typeAtEnd)->Arg(1 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

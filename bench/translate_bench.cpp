@@ -1,0 +1,36 @@
+// Translation speed by input shape and size. The pairs of sizes ten times
+// apart show whether the cost stays in proportion to the text.
+
+#include "corpus.h"
+#include "translate.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void translateCorpus(benchmark::State &state, benchcorpus::Shape shape)
+{
+    const std::string text
+        = benchcorpus::makeCorpus(shape, static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::string page = tesselvo::translateSource(text);
+        benchmark::DoNotOptimize(page.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetComplexityN(static_cast<std::int64_t>(text.size()));
+}
+
+void sizes(benchmark::internal::Benchmark *b)
+{
+    b->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(translateCorpus, pages, benchcorpus::Shape::Pages)->Apply(sizes);
+BENCHMARK_CAPTURE(translateCorpus, keywords, benchcorpus::Shape::Keywords)->Apply(sizes);
+BENCHMARK_CAPTURE(translateCorpus, no_keywords, benchcorpus::Shape::NoKeywords)->Apply(sizes);
+BENCHMARK_CAPTURE(translateCorpus, one_line, benchcorpus::Shape::OneLine)->Apply(sizes);
+BENCHMARK_CAPTURE(translateCorpus, ascii, benchcorpus::Shape::Ascii)->Apply(sizes);
+
+BENCHMARK_MAIN();
