@@ -1,5 +1,6 @@
 #include "keywordsearch.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -29,17 +30,64 @@ std::size_t findFrom(const char *d, std::size_t i, std::size_t lastStart, std::s
     const char first = keyword.front();
     const char last = keyword.back();
     const std::size_t back = keyword.size() - 1;
-    while (i <= lastStart) {
-        const void *hit = std::memchr(d + i, first, lastStart + 1 - i);
-        if (!hit)
-            break;
-        i = static_cast<std::size_t>(static_cast<const char *>(hit) - d);
-        if (d[i + back] == last && middleMatches(d + i, keyword))
+    for (; i <= lastStart; ++i) {
+        if (d[i] == first && d[i + back] == last && middleMatches(d + i, keyword))
             return i;
-        ++i;
     }
     return std::string_view::npos;
 }
+
+// Without vector instructions: eight starts at a time in a 64-bit word,
+// marking the bytes where both the first and the last byte stand.
+std::size_t findWords(const char *d, std::size_t i, std::size_t lastStart, std::string_view keyword)
+{
+    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const std::uint64_t first = kOnes * static_cast<unsigned char>(keyword.front());
+    const std::uint64_t last = kOnes * static_cast<unsigned char>(keyword.back());
+    const std::size_t back = keyword.size() - 1;
+    for (; i + 8 <= lastStart + 1; i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, d + i, 8);
+        std::memcpy(&b, d + i + back, 8);
+        const std::uint64_t differ = (a ^ first) | (b ^ last);
+        // High bit set exactly in the bytes where `differ` is zero.
+        const std::uint64_t same = ~(((differ & kLow) + kLow) | differ | kLow);
+        if (same) {
+            const std::size_t found = findFrom(d, i, i + 7, keyword);
+            if (found != std::string_view::npos)
+                return found;
+        }
+    }
+    return findFrom(d, i, lastStart, keyword);
+}
+
+#if !defined(TESSELVO_SSE2) && (defined(__GNUC__) || defined(__clang__))
+#define TESSELVO_VECTOR 1
+// The compiler's own vectors, for processors other than x86 (NEON on ARM):
+// 16 starts at a time; a block with a candidate is looked at byte by byte.
+std::size_t findVectors(const char *d, std::size_t i, std::size_t lastStart,
+                        std::string_view keyword)
+{
+    typedef unsigned char Bytes __attribute__((vector_size(16)));
+    typedef std::uint64_t Halves __attribute__((vector_size(16)));
+    const Bytes first = Bytes {} + static_cast<unsigned char>(keyword.front());
+    const Bytes last = Bytes {} + static_cast<unsigned char>(keyword.back());
+    const std::size_t back = keyword.size() - 1;
+    for (; i + 16 <= lastStart + 1; i += 16) {
+        Bytes a, b;
+        std::memcpy(&a, d + i, 16);
+        std::memcpy(&b, d + i + back, 16);
+        const Halves both = reinterpret_cast<Halves>((a == first) & (b == last));
+        if (both[0] | both[1]) {
+            const std::size_t found = findFrom(d, i, i + 15, keyword);
+            if (found != std::string_view::npos)
+                return found;
+        }
+    }
+    return findWords(d, i, lastStart, keyword);
+}
+#endif
 
 #ifdef TESSELVO_SSE2
 unsigned lowestBit(unsigned mask)
@@ -87,7 +135,7 @@ std::size_t findSse2(const char *d, std::size_t i, std::size_t lastStart, std::s
         if (mask && matchInMask(d, i, mask, keyword, found))
             return found;
     }
-    return findFrom(d, i, lastStart, keyword);
+    return findWords(d, i, lastStart, keyword);
 }
 #endif
 
@@ -128,7 +176,11 @@ findAvx2(const char *d, std::size_t i, std::size_t lastStart, std::string_view k
     return findSse2(d, i, lastStart, keyword);
 }
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+bool haveAvx2()
+{
+    static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return have;
+}
 #endif
 
 } // namespace
@@ -140,13 +192,15 @@ std::size_t findKeyword(std::string_view text, std::size_t from, std::string_vie
         return std::string_view::npos;
     const std::size_t lastStart = text.size() - len;
 #if defined(TESSELVO_AVX2)
-    if (kHaveAvx2)
+    if (haveAvx2())
         return findAvx2(text.data(), from, lastStart, keyword);
 #endif
 #if defined(TESSELVO_SSE2)
     return findSse2(text.data(), from, lastStart, keyword);
+#elif defined(TESSELVO_VECTOR)
+    return findVectors(text.data(), from, lastStart, keyword);
 #else
-    return findFrom(text.data(), from, lastStart, keyword);
+    return findWords(text.data(), from, lastStart, keyword);
 #endif
 }
 
