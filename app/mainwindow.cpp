@@ -10,6 +10,8 @@
 #include "notice.h"
 #include "outersize.h"
 #include "platform.h"
+#include "sourceeditor.h"
+#include "sourcehighlighter.h"
 #include "suffixwindow.h"
 #include "suggestions.h"
 #include "translate.h"
@@ -20,6 +22,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QUrl>
 
@@ -29,9 +32,10 @@ namespace tesselvo {
 
 namespace {
 
-QPlainTextEdit *editBox(QWidget *client, const char *name, int left, int top, int width, int height)
+template<class Edit>
+Edit *editBox(QWidget *client, const char *name, int left, int top, int width, int height)
 {
-    auto *edit = place(client, new QPlainTextEdit, name, left, top, width, height);
+    auto *edit = place(client, new Edit, name, left, top, width, height);
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -81,10 +85,11 @@ void MainWindow::buildControls()
     标签1 = textLabel(client, "标签1", QStringLiteral("HTML函数:"), 16, 32, 56, 16);
     树型框1 = place(client, new CommandTree, "树型框1", 16, 56, 120, 304);
     标签2 = textLabel(client, "标签2", QStringLiteral("代码编辑框:"), 152, 32, 64, 16);
-    编辑框1 = editBox(client, "编辑框1", 152, 56, 288, 304);
+    编辑框1 = editBox<SourceEditor>(client, "编辑框1", 152, 56, 288, 304);
+    m_highlighter = new SourceHighlighter(编辑框1->document());
     标签3 = textLabel(client, "标签3", QStringLiteral("选择框:"), 456, 32, 48, 24);
     列表框1 = place(client, new QListWidget, "列表框1", 448, 56, 144, 304);
-    编辑框2 = editBox(client, "编辑框2", 16, 400, 424, 168);
+    编辑框2 = editBox<QPlainTextEdit>(client, "编辑框2", 16, 400, 424, 168);
     编辑框2->setReadOnly(true);
     编辑框2->setFocusPolicy(Qt::NoFocus);
     编辑框2->hide();
@@ -100,16 +105,22 @@ void MainWindow::buildControls()
     connect(树型框1, &QTreeWidget::itemActivated, this, &MainWindow::onCommandItemChosen);
     connect(编辑框1, &QPlainTextEdit::textChanged, this, &MainWindow::onSourceChanged);
     connect(列表框1, &QListWidget::itemDoubleClicked, this, &MainWindow::onSuggestionChosen);
+    connect(编辑框1, &SourceEditor::sourceFileDropped, this, &MainWindow::onSourceDropped);
 }
 
 void MainWindow::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("文件"));
-    file->addAction(QStringLiteral("打开"), this, &MainWindow::onOpenSource);
-    file->addAction(QStringLiteral("保存"), this, &MainWindow::onSaveSource);
+    file->addAction(QStringLiteral("打开"), QKeySequence(Qt::CTRL | Qt::Key_O), this,
+                    &MainWindow::onOpenSource);
+    file->addAction(QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S), this,
+                    &MainWindow::onSaveSource);
     file->addAction(QStringLiteral("字体"), this, &MainWindow::onChooseFont);
     file->addAction(QStringLiteral("查看颜色图表"), this, &MainWindow::onShowColourChart);
-    file->addAction(QStringLiteral("编译成网页"), this, &MainWindow::onCompilePage);
+    file->addAction(QStringLiteral("编译成网页"), QKeySequence(Qt::CTRL | Qt::Key_B), this,
+                    &MainWindow::onCompilePage);
+    file->addAction(QStringLiteral("预览网页"), QKeySequence(Qt::Key_F5), this,
+                    &MainWindow::onPreviewPage);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
     help->addAction(QStringLiteral("编辑格式"), this, &MainWindow::onShowEditFormat);
@@ -125,15 +136,26 @@ void MainWindow::onMainWindowCreated()
     NoticeCheck(m_platform, this, QString::fromUtf8(kNoticeBaseAddress)).checkNotice();
 }
 
+MainWindow::~MainWindow() = default;
+
 void MainWindow::onOpenSource()
 {
-    const std::optional<QString> path = m_platform.runFileDialog(*通用对话框2);
-    if (!path)
-        return;
-    const ReadFile file = readWholeFile(*path);
+    if (const std::optional<QString> path = m_platform.runFileDialog(*通用对话框2))
+        openSource(*path);
+}
+
+void MainWindow::onSourceDropped(const QString &path)
+{
+    openSource(path);
+}
+
+// Opening a source file, however it was chosen.
+void MainWindow::openSource(const QString &path)
+{
+    const ReadFile file = readWholeFile(path);
     if (file.error) {
         m_platform.showWarning(this,
-                               QStringLiteral("无法打开源文件“%1”：%2").arg(*path, *file.error));
+                               QStringLiteral("无法打开源文件“%1”：%2").arg(path, *file.error));
         return;
     }
     const DecodedText decoded = decodeGbk(file.bytes);
@@ -145,7 +167,7 @@ void MainWindow::onOpenSource()
             this,
             QStringLiteral("源文件“%1”的第 %2 个字节是零字节，只载入了它前面的 %3 "
                            "个字节。保存时，零字节及其后的内容不会写回文件。")
-                .arg(*path)
+                .arg(path)
                 .arg(*decoded.cutAt + 1)
                 .arg(*decoded.cutAt));
 }
@@ -208,15 +230,50 @@ void MainWindow::onShowColourChart()
     m_platform.openUrl(QUrl::fromLocalFile(chart.path));
 }
 
+// The page the editor's text translates into; nothing when the text cannot
+// be written as GBK (the warning says why).
+std::optional<QByteArray> MainWindow::translatedSource(const QString &refusal)
+{
+    const std::optional<QByteArray> source = encodedSource(refusal);
+    if (!source)
+        return std::nullopt;
+    return QByteArray::fromStdString(translateSource(view(*source)));
+}
+
 void MainWindow::onCompilePage()
 {
-    const std::optional<QByteArray> source = encodedSource(QStringLiteral("无法编译成网页：%1"));
-    if (!source)
+    std::optional<QByteArray> page = translatedSource(QStringLiteral("无法编译成网页：%1"));
+    if (!page)
         return;
-    m_pageText = QByteArray::fromStdString(translateSource(view(*source)));
+    m_pageText = std::move(*page);
     编辑框2->setPlainText(decodeGbk(m_pageText).text);
     saveThroughDialog(*通用对话框3, QStringLiteral(".htm"), m_pageText,
                       QStringLiteral("无法写入网页文件“%1”：%2"));
+}
+
+// The page as a compile would write it, in a folder of the program's own that
+// goes when the program ends; each preview gets a new name so that a browser
+// never shows an older one from its cache.
+void MainWindow::onPreviewPage()
+{
+    const std::optional<QByteArray> page = translatedSource(QStringLiteral("无法预览网页：%1"));
+    if (!page)
+        return;
+    if (!m_previewFolder || !m_previewFolder->isValid()) {
+        m_previewFolder = std::make_unique<QTemporaryDir>();
+        if (!m_previewFolder->isValid()) {
+            m_platform.showWarning(
+                this, QStringLiteral("无法预览网页：%1").arg(m_previewFolder->errorString()));
+            return;
+        }
+    }
+    const QString path
+        = m_previewFolder->filePath(QStringLiteral("preview-%1.htm").arg(++m_previewCount));
+    if (const std::optional<QString> reason = writeWholeFile(path, *page)) {
+        m_platform.showWarning(this, QStringLiteral("无法写入预览网页“%1”：%2").arg(path, *reason));
+        return;
+    }
+    m_platform.openUrl(QUrl::fromLocalFile(path));
 }
 
 // The edit-format help has no owner window; the other two belong to the

@@ -5,18 +5,22 @@
 #include <QByteArray>
 #include <QMainWindow>
 
+#include <memory>
 #include <optional>
 
 class QFileDialog;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
+class QTemporaryDir;
 
 namespace tesselvo {
 
 class CommandTree;
 class FontColourDialog;
 class Platform;
+class SourceEditor;
+class SourceHighlighter;
 
 // The main window: the command tree, the code editor and the suggestion
 // list, with the file and help menus. It wires each menu item and control
@@ -33,6 +37,7 @@ public:
     static constexpr int kTop = 50;
 
     explicit MainWindow(Platform &platform, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The translated text of the last compile, as written to the page file.
     const QByteArray &pageText() const { return m_pageText; }
@@ -46,6 +51,7 @@ public slots:
     void onChooseFont();
     void onShowColourChart();
     void onCompilePage();
+    void onPreviewPage();
 
     // 帮助 menu
     void onShowEditFormat();
@@ -56,22 +62,25 @@ public slots:
     void onCommandItemChosen();
     void onSourceChanged();
     void onSuggestionChosen();
+    void onSourceDropped(const QString &path);
 
 private:
     void buildControls();
     void buildMenus();
 
     std::optional<QByteArray> encodedSource(const QString &refusal);
+    std::optional<QByteArray> translatedSource(const QString &refusal);
     void saveThroughDialog(QFileDialog &dialog, const QString &extension, const QByteArray &bytes,
                            const QString &failure);
     void appendToSource(const QString &text);
+    void openSource(const QString &path);
 
     Platform &m_platform;
 
     QLabel *标签1 = nullptr;
     CommandTree *树型框1 = nullptr;
     QLabel *标签2 = nullptr;
-    QPlainTextEdit *编辑框1 = nullptr;
+    SourceEditor *编辑框1 = nullptr;
     QLabel *标签3 = nullptr;
     QListWidget *列表框1 = nullptr;
     QPlainTextEdit *编辑框2 = nullptr; // the page buffer, never shown
@@ -80,8 +89,14 @@ private:
     QFileDialog *通用对话框3 = nullptr; // save page
     FontColourDialog *通用对话框4 = nullptr; // editor font and colour
 
+    SourceHighlighter *m_highlighter = nullptr;
+
     LineEnd m_lineEnd = LineEnd::Lf; // line ends the source is written with
     QByteArray m_pageText;
+    // Preview pages live here until the program ends; made at the first
+    // preview.
+    std::unique_ptr<QTemporaryDir> m_previewFolder;
+    int m_previewCount = 0;
 };
 
 } // namespace tesselvo

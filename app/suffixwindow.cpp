@@ -1,5 +1,7 @@
 #include "suffixwindow.h"
 
+#include "suffixes.h"
+
 #include "controls.h"
 #include "fontfallback.h"
 #include "outersize.h"
@@ -59,13 +61,7 @@ SuffixWindow::SuffixWindow(QWidget *owner) : QDialog(owner)
     palette.setColor(QPalette::WindowText, Qt::black);
     warning->setPalette(palette);
 
-    const QStringList legend {
-        QStringLiteral("命令后缀意思:"),
-        QStringLiteral("[..]:本命令需要二次封闭,如:<表格>........</表格>;注:后一命令前需加上/。"),
-        QStringLiteral("[o]:本命令仅为特殊情况,可以输入其他数字代替本命令。"),
-        QStringLiteral("[n]:本命令仅为注释,在代码编辑框内一定不要出现,否则代码将出错!"),
-    };
-    textLabel(this, "标签1", legend.join(QLatin1Char('\n')), 8, 104, 384, 80, true);
+    textLabel(this, "标签1", suffixLegend().join(QLatin1Char('\n')), 8, 104, 384, 80, true);
 
     keepOuterSize(this, QSize(410, 230));
     move(50, 50);

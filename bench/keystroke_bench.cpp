@@ -1,15 +1,18 @@
 // What a keystroke costs the editor as its text grows: the suggestion list
-// refilled from the last character, on a 1 KB and on a 10 MB text.
+// refilled from the last character, on a 1 KB and on a 10 MB text; and what
+// colouring a whole opened text costs.
 
 #include "corpus.h"
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "platform.h"
+#include "sourcehighlighter.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
@@ -71,8 +74,24 @@ void typeAtEnd(benchmark::State &state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2));
 }
 
+// A whole text coloured and marked, as after opening a file.
+void highlightText(benchmark::State &state)
+{
+    std::string text = benchcorpus::makeCorpus(benchcorpus::Shape::Pages,
+                                               static_cast<std::size_t>(state.range(0)));
+    text.resize(static_cast<std::size_t>(state.range(0)));
+    QTextDocument document;
+    document.setPlainText(
+        tesselvo::decodeGbk(QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))).text);
+    tesselvo::SourceHighlighter highlighter(&document);
+    for (auto _ : state)
+        highlighter.rehighlight();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 } // namespace
 
+BENCHMARK(highlightText)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(sourceChanged)->Arg(1 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(typeAtEnd)->Arg(1 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
 

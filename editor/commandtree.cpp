@@ -1,10 +1,30 @@
 #include "commandtree.h"
 
 #include "commandwords.h"
+#include "suffixes.h"
+#include "translatedwords.h"
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 namespace tesselvo {
+
+QString commandWordToolTip(QStringView text)
+{
+    const Suffix *suffix = suffixOf(text);
+    const QStringView word = suffix ? text.chopped(suffix->text.size()) : text;
+    QStringList lines;
+    if (std::find(kGroupHeadings.begin(), kGroupHeadings.end(), word) != kGroupHeadings.end())
+        lines << QStringLiteral("“%1”是分组标题，本身不写进代码。").arg(word);
+    else
+        lines << QStringLiteral("网页中变成：%1").arg(pageWordFor(word));
+    if (suffix && suffix->meaning.isEmpty())
+        lines << QStringLiteral("后缀“%1”：写进代码时要去掉。").arg(suffix->text);
+    else if (suffix)
+        lines << QStringLiteral("后缀“%1”：%2").arg(suffix->legendName, suffix->meaning);
+    return lines.join(u'\n');
+}
 
 CommandTree::CommandTree(QWidget *parent) : QTreeWidget(parent)
 {
@@ -24,6 +44,7 @@ CommandTree::CommandTree(QWidget *parent) : QTreeWidget(parent)
         const QStringList text {word.text.toString()};
         auto *item = parents.empty() ? new QTreeWidgetItem(this, text)
                                      : new QTreeWidgetItem(parents.back(), text);
+        item->setToolTip(0, commandWordToolTip(word.text));
         parents.push_back(item);
         m_items.push_back(item);
     }

@@ -24,4 +24,8 @@ private:
     std::vector<QTreeWidgetItem *> m_items; // in the tree's order
 };
 
+// What a tree word's tooltip says: the word it becomes in the page, and
+// what its suffix means.
+QString commandWordToolTip(QStringView text);
+
 } // namespace tesselvo

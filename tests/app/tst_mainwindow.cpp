@@ -186,7 +186,8 @@ void TestMainWindow::menus()
     QCOMPARE(tops.size(), 2);
     QCOMPARE(tops[0]->text(), QStringLiteral("文件"));
     QCOMPARE(tops[1]->text(), QStringLiteral("帮助"));
-    const QStringList fileItems = {"打开", "保存", "字体", "查看颜色图表", "编译成网页"};
+    const QStringList fileItems
+        = {"打开", "保存", "字体", "查看颜色图表", "编译成网页", "预览网页"};
     const QStringList helpItems = {"编辑格式", "命令后缀", "关于"};
     QStringList seen;
     for (QAction *a : tops[0]->menu()->actions())
@@ -303,6 +304,7 @@ void TestMainWindow::refusesCharacterOutsideGbk_data()
     QTest::addColumn<Handler>("handler");
     QTest::newRow("compile") << &MainWindow::onCompilePage;
     QTest::newRow("save source") << &MainWindow::onSaveSource;
+    QTest::newRow("preview") << &MainWindow::onPreviewPage;
 }
 
 // Refused before any name is asked for: no dialog, nothing written.
@@ -317,6 +319,7 @@ void TestMainWindow::refusesCharacterOutsideGbk()
     QVERIFY(platform->warnings[0].contains(QStringLiteral("😀")));
     QVERIFY(platform->warnings[0].contains(QStringLiteral("第 2 行第 2 列")));
     QVERIFY(QDir(dir->path()).entryList(QDir::Files).isEmpty());
+    QVERIFY(platform->openedUrls.isEmpty());
 }
 
 void TestMainWindow::compileKeepsSource()

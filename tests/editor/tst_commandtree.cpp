@@ -140,6 +140,8 @@ private slots:
     void lastCharacter();
     void suggestions_data();
     void suggestions();
+    void toolTips_data();
+    void toolTips();
 };
 
 void TestCommandTree::treeHoldsEveryWordAtItsLevel()
@@ -217,6 +219,41 @@ void TestCommandTree::suggestions()
     QFETCH(QStringList, offered);
     CommandTree tree;
     QCOMPARE(tesselvo::suggestionsFor(tree, character), offered);
+}
+
+void TestCommandTree::toolTips_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("says");
+    QTest::newRow("method") << "背景颜色" << QStringList {"网页中变成：bgcolor"};
+    QTest::newRow("upper case") << "文本位置" << QStringList {"网页中变成：ALIGN"};
+    QTest::newRow("closed twice") << "表格.."
+                                  << QStringList {"网页中变成：table", "[..]", "二次封闭"};
+    QTest::newRow("special value")
+        << "无限[o]" << QStringList {"网页中变成：infinite", "[o]", "特殊情况"};
+    QTest::newRow("unexplained suffix")
+        << "标准[s]" << QStringList {"网页中变成：noshade", "[s]", "去掉"};
+    QTest::newRow("group heading") << "方法[n]" << QStringList {"分组标题", "[n]", "仅为注释"};
+    QTest::newRow("layout heading") << "排版[n]" << QStringList {"分组标题", "仅为注释"};
+}
+
+// Every item says what it becomes; the tooltips checked here are those of
+// the items in the tree.
+void TestCommandTree::toolTips()
+{
+    QFETCH(QString, word);
+    QFETCH(QStringList, says);
+    CommandTree tree;
+    QTreeWidgetItem *item = nullptr;
+    for (QTreeWidgetItemIterator it(&tree); *it && !item; ++it)
+        if ((*it)->text(0) == word)
+            item = *it;
+    QVERIFY(item);
+    const QString tip = item->toolTip(0);
+    for (const QString &part : says)
+        QVERIFY2(tip.contains(part), qPrintable(tip));
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+        QVERIFY2(!(*it)->toolTip(0).isEmpty(), qPrintable((*it)->text(0)));
 }
 
 QTEST_MAIN(TestCommandTree)

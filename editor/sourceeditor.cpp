@@ -1,0 +1,86 @@
+#include "sourceeditor.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHelpEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolTip>
+#include <QUrl>
+
+namespace tesselvo {
+
+QString droppedSourceFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile() && url.toLocalFile().endsWith(u".rrr", Qt::CaseInsensitive))
+            return url.toLocalFile();
+    }
+    return QString();
+}
+
+SourceEditor::SourceEditor(QWidget *parent) : QPlainTextEdit(parent) {}
+
+QString SourceEditor::toolTipAt(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid() || !block.layout())
+        return QString();
+    const int offset = position - block.position();
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        if (offset >= range.start && offset < range.start + range.length
+            && range.format.hasProperty(QTextFormat::TextToolTip))
+            return range.format.toolTip();
+    }
+    return QString();
+}
+
+bool SourceEditor::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QPlainTextEdit::viewportEvent(event);
+    auto *help = static_cast<QHelpEvent *>(event);
+    // The caret place nearest the mouse lies before or after the character
+    // under it.
+    const int position = cursorForPosition(help->pos()).position();
+    QString tip = toolTipAt(position);
+    if (tip.isEmpty() && position > 0)
+        tip = toolTipAt(position - 1);
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, viewport());
+    return true;
+}
+
+void SourceEditor::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (droppedSourceFile(event->mimeData()).isEmpty())
+        QPlainTextEdit::dragEnterEvent(event);
+    else
+        event->acceptProposedAction();
+}
+
+void SourceEditor::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (droppedSourceFile(event->mimeData()).isEmpty())
+        QPlainTextEdit::dragMoveEvent(event);
+    else
+        event->acceptProposedAction();
+}
+
+void SourceEditor::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedSourceFile(event->mimeData());
+    if (path.isEmpty()) {
+        QPlainTextEdit::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    emit sourceFileDropped(path);
+}
+
+} // namespace tesselvo

@@ -1,0 +1,199 @@
+// The colours and marks of the code editor, and the keyword finder they
+// rest on.
+
+#include "gbktext.h"
+#include "sourceeditor.h"
+#include "sourcehighlighter.h"
+#include "translate.h"
+#include "translatedwords.h"
+
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <random>
+
+using tesselvo::SourceHighlighter;
+using Kind = SourceHighlighter::Kind;
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestSourceHighlighter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formats_data();
+    void formats();
+    void editorShowsTheMarksToolTip();
+    void translatedWordsAgreeWithTheCompiler();
+};
+
+namespace {
+
+constexpr int kPlain = -1; // no colour, no mark
+
+// All the formats the highlighter gave the character at `position`.
+QTextCharFormat formatAt(const QTextDocument &document, int position)
+{
+    const QTextBlock block = document.findBlock(position);
+    QTextCharFormat merged;
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        const int offset = position - block.position();
+        if (offset >= range.start && offset < range.start + range.length)
+            merged.merge(range.format);
+    }
+    return merged;
+}
+
+// A mark is drawn over the colour the character has, so a look without a
+// colour of its own leaves the colour open; plain text has neither.
+bool hasLook(const QTextCharFormat &actual, const QTextCharFormat &expected, bool plain)
+{
+    const bool colour = (plain || expected.hasProperty(QTextFormat::ForegroundBrush))
+        ? actual.foreground() == expected.foreground()
+        : true;
+    return colour && actual.underlineStyle() == expected.underlineStyle()
+        && actual.underlineColor() == expected.underlineColor();
+}
+
+} // namespace
+
+void TestSourceHighlighter::formats_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("piece"); // looked at in the text
+    QTest::addColumn<int>("occurrence"); // which occurrence of it, from 0
+    QTest::addColumn<int>("kind"); // a Kind, or kPlain
+    QTest::addColumn<QString>("toolTip"); // part of it, if the mark has one
+
+    const auto row = [](const char *name, const char *text, const char *piece, int occurrence,
+                        int kind, const char *tip = "") {
+        QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(piece) << occurrence
+                            << kind << QString::fromUtf8(tip);
+    };
+    const int word = int(Kind::CommandWord), bracket = int(Kind::Bracket), value = int(Kind::Value),
+              mistake = int(Kind::SuffixMistake), inText = int(Kind::KeywordInText);
+
+    row("command word", "<身体 背景颜色=#FFFFCC>", "身体", 0, word);
+    row("method word", "<身体 背景颜色=#FFFFCC>", "背景颜色", 0, word);
+    row("opening bracket", "<开始>", "<", 0, bracket);
+    row("closing bracket", "<开始>", ">", 0, bracket);
+    row("slash of a closing command", "</表格>", "/", 0, bracket);
+    row("value", "<身体 背景颜色=#FFFFCC>", "#FFFFCC", 0, value);
+    row("value word", "<文字移动 行动类型=来回移动>", "来回移动", 0, value);
+    row("equals sign", "<身体 背景颜色=#FFFFCC>", "=", 0, kPlain);
+    row("space in a command", "<身体 背景颜色=#FFFFCC>", " ", 0, kPlain);
+    row("command word on the next line", "<身体\n背景颜色=#FFFFCC>", "背景颜色", 0, word);
+    row("suffix ..", "<表格..>", "..", 0, mistake, "二次封闭");
+    row("suffix [n]", "<方法[n]>", "[n]", 0, mistake, "仅为注释");
+    row("group heading with its suffix", "<方法[n]>", "方法", 0, mistake, "分组标题");
+    row("group heading alone", "<标尺 方法 标准>", "方法", 0, mistake, "分组标题");
+    row("heading 排版", "<排版>", "排版", 0, mistake, "分组标题");
+    row("suffix [o]", "<循环次数=无限[o]>", "[o]", 0, mistake, "特殊情况");
+    row("suffix [s]", "<标尺 标准[s]>", "[s]", 0, mistake, "不要写在编辑框内");
+    row("dots of a file name", "<链接=../a.htm>", "..", 0, value);
+    row("heading word in a value", "<影像 鼠标文字=方法>", "方法", 0, value);
+    row("suffix outside a command", "表格..很好", "..", 0, kPlain);
+    row("heading outside a command", "方法很多", "方法", 0, kPlain);
+    row("keyword in the text", "我们从今天开始学习。", "开始", 0, inText, "html");
+    row("longer keyword wins", "背景颜色很好看", "背景颜色", 0, inText, "bgcolor");
+    row("keyword after a command", "<分段>这段文字的颜色是红色", "颜色", 0, inText, "color");
+    row("keyword the pass skips", "换行换行", "换行", 1, kPlain);
+    row("plain text", "你好", "你好", 0, kPlain);
+}
+
+void TestSourceHighlighter::formats()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, piece);
+    QFETCH(int, occurrence);
+    QFETCH(int, kind);
+    QFETCH(QString, toolTip);
+
+    QTextDocument document;
+    SourceHighlighter highlighter(&document);
+    document.setPlainText(text);
+    highlighter.rehighlight(); // a new highlighter's first pass waits for the event loop
+    int at = -1;
+    for (int n = 0; n <= occurrence; ++n)
+        at = text.indexOf(piece, at + 1);
+    QVERIFY(at >= 0);
+    const QTextCharFormat expected
+        = kind == kPlain ? QTextCharFormat() : SourceHighlighter::format(Kind(kind));
+    for (int i = at; i < at + piece.size(); ++i) {
+        const QTextCharFormat actual = formatAt(document, i);
+        QVERIFY2(hasLook(actual, expected, kind == kPlain),
+                 qPrintable(QStringLiteral("character %1").arg(i)));
+        if (toolTip.isEmpty())
+            QVERIFY2(actual.toolTip().isEmpty(), qPrintable(actual.toolTip()));
+        else
+            QVERIFY2(actual.toolTip().contains(toolTip), qPrintable(actual.toolTip()));
+    }
+}
+
+// The mark's tooltip reaches the person through the editor.
+void TestSourceHighlighter::editorShowsTheMarksToolTip()
+{
+    tesselvo::SourceEditor editor;
+    SourceHighlighter highlighter(editor.document());
+    editor.setPlainText(QStringLiteral("<表格..>\n颜色"));
+    highlighter.rehighlight();
+    QVERIFY(editor.toolTipAt(3).contains(QStringLiteral("后缀“..”")));
+    QVERIFY(editor.toolTipAt(1).isEmpty());
+    QVERIFY(editor.toolTipAt(8).contains(QStringLiteral("color")));
+}
+
+// Replacing the words found by their pass's replacement gives the page the
+// compiler makes of the line.
+void TestSourceHighlighter::translatedWordsAgreeWithTheCompiler()
+{
+    const auto &table = tesselvo::translationTable();
+    // Passes that skip after a replacement or contain one another come up
+    // half of the time.
+    const int hot[] = {3, 8, 13, 14, 42, 44, 62, 64};
+    std::mt19937 rng(13);
+    for (int round = 0; round < 2000; ++round) {
+        QString line;
+        for (int n = rng() % 12; n > 0; --n) {
+            const std::size_t pass
+                = (rng() & 1) ? hot[rng() % std::size(hot)] - 1 : rng() % table.size();
+            const std::string_view k = table[pass].keyword;
+            const QString keyword
+                = tesselvo::decodeGbk(QByteArrayView(k.data(), qsizetype(k.size()))).text;
+            switch (rng() % 6) {
+            case 0:
+            case 1:
+                line += keyword;
+                break;
+            case 2:
+                line += keyword.left(1 + int(rng() % (keyword.size() - 1)));
+                break;
+            case 3:
+                line += QStringLiteral("<a=");
+                break;
+            case 4:
+                line += QLatin1Char('a');
+                break;
+            default:
+                line += QStringLiteral("盎");
+                break;
+            }
+        }
+        QString expected = line;
+        const auto words = tesselvo::translatedWords(line);
+        for (auto w = words.rbegin(); w != words.rend(); ++w)
+            expected.replace(w->start, w->length,
+                             QString::fromLatin1(w->pass->replacement.data(),
+                                                 qsizetype(w->pass->replacement.size())));
+        const QByteArray bytes = tesselvo::encodeGbk(line, tesselvo::LineEnd::Lf).bytes;
+        const std::string page
+            = tesselvo::translateSource(std::string_view(bytes.constData(), bytes.size()));
+        QCOMPARE(expected,
+                 tesselvo::decodeGbk(QByteArrayView(page.data(), qsizetype(page.size()))).text);
+    }
+}
+
+QTEST_MAIN(TestSourceHighlighter)
+#include "tst_sourcehighlighter.moc"
