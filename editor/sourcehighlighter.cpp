@@ -53,7 +53,7 @@ QString suffixToolTip(const Suffix &suffix)
 {
     QString tip = QStringLiteral("后缀“%1”不要写在编辑框内，请删去。").arg(suffix.text);
     if (!suffix.meaning.isEmpty())
-        tip += QStringLiteral("它在命令树里的意思是：%1").arg(suffix.meaning);
+        tip += QStringLiteral("\n它在命令树里的意思是：%1").arg(suffix.meaning);
     return tip;
 }
 
