@@ -42,6 +42,10 @@ public:
     // The translated text of the last compile, as written to the page file.
     const QByteArray &pageText() const { return m_pageText; }
 
+    // Opens the source file at `path` into the editor, as 打开 does once a
+    // name is chosen (same warnings when it cannot be read).
+    void openSource(const QString &path);
+
 public slots:
     void onMainWindowCreated();
 
@@ -73,7 +77,6 @@ private:
     void saveThroughDialog(QFileDialog &dialog, const QString &extension, const QByteArray &bytes,
                            const QString &failure);
     void appendToSource(const QString &text);
-    void openSource(const QString &path);
 
     Platform &m_platform;
 
