@@ -73,7 +73,7 @@ constexpr std::array<TranslationPass, kTranslationPassCount> kTable {{
     {59, "\xB5\xD7\xB2\xBF", "bottom", 4, 6}, // 底部
     {60, "\xCE\xDE\xCF\xDE", "infinite", 4, 8}, // 无限
     {61, "\xCB\xD9\xB6\xC8", "scrollamount", 4, 12}, // 速度
-    {62, "\xD1\xD3\xCA\xB1", "delay", 4, 11}, // 延时
+    {62, "\xD1\xD3\xCA\xB1", "scrolldelay", 4, 11}, // 延时
     {63, "\xBD\xE1\xCA\xF8", "/html", 4, 5}, // 结束
     {64, "\xD7\xD6\xCC\xE5", "font", 4, 4}, // 字体
     {65, "\xB4\xF3\xD0\xA1", "size", 4, 4}, // 大小

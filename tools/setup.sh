@@ -8,6 +8,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
     libgtest-dev libbenchmark-dev time
     fonts-wqy-microhei fonts-arphic-ukai fonts-arphic-uming
+    dpkg-dev file lintian appstream desktop-file-utils groff-base man-db
+    shared-mime-info xdg-utils
 )
 
 missing=()

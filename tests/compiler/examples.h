@@ -4,6 +4,7 @@
 #include "gbkconv.h"
 
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,16 @@ inline std::string decodeDataLine(const std::string &utf8)
         i += 2;
     }
     return out;
+}
+
+// A whole UTF-8 data file as GBK bytes, taken as it stands (no escapes).
+inline std::string loadGbkFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot open " + path);
+    const std::string utf8((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return utf8ToGbk(utf8);
 }
 
 inline std::vector<Example> loadExamples(const std::string &path)

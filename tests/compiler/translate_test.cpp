@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <vector>
@@ -77,93 +82,29 @@ INSTANTIATE_TEST_SUITE_P(Examples, TranslationExample,
                          ::testing::ValuesIn(testsupport::loadExamples(TESSELVO_EXAMPLES_FILE)),
                          [](const auto &info) { return "line" + std::to_string(info.param.line); });
 
-// ---- The table itself ----
-
-struct Row
+// A page that uses every keyword of the table in context; its page was
+// written out by hand, so it holds even where the program's table and the
+// reference's table agree on a wrong row.
+TEST(EveryKeywordPage, TranslatesAsWrittenByHand)
 {
-    int number;
-    const char *keyword; // UTF-8
-    const char *replacement;
-    std::size_t bytesReplaced;
-    std::size_t resumeOffset;
-};
+    const std::string source = testsupport::loadGbkFile(TESSELVO_GOLDEN_DIR "/every-keyword.txt");
+    const std::string page
+        = testsupport::loadGbkFile(TESSELVO_GOLDEN_DIR "/every-keyword.expected.txt");
+    for (const auto &pass : translationTable())
+        ASSERT_NE(source.find(pass.keyword), std::string::npos) << "pass " << pass.number;
+    EXPECT_EQ(hex(translateSource(source)), hex(page));
+    EXPECT_EQ(hex(translateInPieces(source, {7, 100, 101, 333})), hex(page));
+    EXPECT_EQ(hex(testsupport::referenceTranslate(source)), hex(page));
+}
 
-// The table as the product defines it, written out in readable form; the
-// program's own table spells its keywords as bytes and must agree.
-const Row kExpectedRows[] = {
-    {1, "来回移动", "alternate", 8, 9},
-    {2, "旁边文字位置", "align", 12, 5},
-    {3, "普通字体颜色", "text", 12, 5},
-    {4, "文字移动", "marquee", 8, 7},
-    {5, "链接字体未被点击颜色", "link", 20, 4},
-    {6, "链接字体被点击时颜色", "alink", 20, 5},
-    {7, "链接字体被点击后颜色", "vlink", 20, 5},
-    {8, "背景颜色", "bgcolor", 8, 7},
-    {9, "视频位置", "dynsrc", 8, 6},
-    {10, "窗口类型", "target", 8, 6},
-    {11, "背景音乐", "bgsound", 8, 7},
-    {12, "音乐位置", "src", 8, 3},
-    {13, "表格框距", "CELLSPACING", 8, 11},
-    {14, "表格", "table", 4, 5},
-    {15, "加行", "tr", 4, 2},
-    {16, "加列", "td", 4, 2},
-    {17, "合并列数", "COLSPAN", 8, 7},
-    {18, "合并行数", "ROWSPAN", 8, 7},
-    {19, "文本位置", "ALIGN", 8, 2},
-    {20, "下部", "bottom", 4, 1},
-    {21, "文本高度", "VALIGN", 8, 6},
-    {22, "框线粗细", "border", 8, 6},
-    {23, "宽度", "WIDTH", 4, 5},
-    {24, "高度", "HEIGHT", 4, 6},
-    {25, "文本与框距离", "CELLPADDING", 12, 11},
-    {26, "背景图案", "background", 8, 10},
-    {27, "文字偏上", "sup", 8, 3},
-    {28, "文字偏下", "sub", 8, 3},
-    {29, "移动方向", "direction", 8, 9},
-    {30, "行动类型", "behavior", 8, 8},
-    {31, "移动一次", "scroll", 8, 6},
-    {32, "循环移动", "slide", 8, 5},
-    {33, "循环次数", "loop", 8, 4},
-    {34, "图片位置", "src", 8, 3},
-    {35, "鼠标文字", "alt", 8, 3},
-    {36, "开始", "html", 4, 4},
-    {37, "头部", "head", 4, 4},
-    {38, "身体", "body", 4, 4},
-    {39, "空格", "&nbsp;", 4, 6},
-    {40, "分段", "p", 4, 1},
-    {41, "标题", "title", 4, 5},
-    {42, "换行", "br", 4, 4},
-    {43, "居中", "center", 4, 6},
-    {44, "颜色", "color", 4, 5},
-    {45, "类型", "face", 4, 4},
-    {46, "加粗", "b", 4, 1},
-    {47, "倾斜", "i", 4, 1},
-    {48, "下划线", "u", 6, 1},
-    {49, "链接", "a href", 4, 6},
-    {50, "新窗口", "Window_Name", 6, 10},
-    {51, "标尺", "hr", 4, 2},
-    {52, "方向", "align", 4, 5},
-    {53, "左边", "left", 4, 4},
-    {54, "右边", "right", 4, 5},
-    {55, "标准", "noshade", 4, 7},
-    {56, "影像", "img", 4, 3},
-    {57, "顶部", "top", 4, 3},
-    {58, "中部", "middle", 4, 6},
-    {59, "底部", "bottom", 4, 6},
-    {60, "无限", "infinite", 4, 8},
-    {61, "速度", "scrollamount", 4, 12},
-    {62, "延时", "delay", 4, 11},
-    {63, "结束", "/html", 4, 5},
-    {64, "字体", "font", 4, 4},
-    {65, "大小", "size", 4, 4},
-};
+// ---- The table itself ----
 
 TEST(TranslationTable, MatchesTheDefinedRowsInOrder)
 {
     const auto &table = translationTable();
-    ASSERT_EQ(table.size(), std::size(kExpectedRows));
+    ASSERT_EQ(table.size(), std::size(testsupport::kReferenceRows));
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const Row &want = kExpectedRows[i];
+        const testsupport::ReferenceRow &want = testsupport::kReferenceRows[i];
         const tesselvo::TranslationPass &got = table[i];
         SCOPED_TRACE("pass " + std::to_string(want.number));
         EXPECT_EQ(got.number, static_cast<int>(i + 1));
@@ -342,6 +283,45 @@ TEST(TranslationEngine, EveryByteAKeyword)
                       hex(testsupport::referenceTranslate(text)));
         }
     }
+}
+
+// ---- The command-line compiler against the reference ----
+
+std::string readAll(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Hundreds of random texts through the real program, in one run: each text
+// ends in more line ends than any pass's skip reaches, so each translates
+// on its own and the page is the texts' pages one after the other.
+TEST(CompileProgram, AgreesWithTheReferenceOnRandomTexts)
+{
+    std::mt19937 rng(1312);
+    std::string source;
+    std::string expected;
+    for (int i = 0; i < 600; ++i) {
+        std::string text = randomText(rng);
+        text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+        text += std::string(16, '\n');
+        source += text;
+        expected += testsupport::referenceTranslate(text);
+    }
+    const std::filesystem::path folder = std::filesystem::temp_directory_path()
+        / ("tesselvo-compile-test-" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream(folder / "in.rrr", std::ios::binary) << source;
+    }
+    const std::string command = std::string("\"") + TESSELVO_COMPILE_PROGRAM + "\" \""
+        + (folder / "in.rrr").string() + "\" -o \"" + (folder / "out.htm").string() + "\"";
+    const int status = std::system(command.c_str());
+    const std::string page = readAll(folder / "out.htm");
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(page.size(), expected.size());
+    EXPECT_TRUE(page == expected);
 }
 
 } // namespace
