@@ -2,15 +2,14 @@
 // text, translates it and writes the page; a thin shell around Translator,
 // fed as the text is read.
 
+#include "pagefile.h"
 #include "translate.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +29,14 @@ const char kUsage[]
       "  -o OUTPUT   page file to write, exactly as named (no extension is\n"
       "              added); standard output when absent or \"-\"\n"
       "  -h, --help  show this help\n"
+      "  --version   show the program's version\n"
       "\n"
       "The text ends at its first zero byte, as in the editor; a note on\n"
-      "standard error says where it was cut.\n"
+      "standard error says where, and nothing after it is read.\n"
+      "\n"
+      "A regular OUTPUT file (or a new one) is written beside it and renamed\n"
+      "over it when complete, keeping its permissions; a symbolic link is\n"
+      "followed and stays a link; a device or FIFO is written directly.\n"
       "A missing or unreadable input, or an output that cannot be written,\n"
       "gives a one-line message on standard error and exit status 1; no\n"
       "partial output file is left behind. Wrong arguments give exit status 2.\n";
@@ -43,100 +47,15 @@ struct Options
     std::string output = "-";
 };
 
-bool writeAll(std::FILE *f, std::string_view data)
-{
-    return std::fwrite(data.data(), 1, data.size(), f) == data.size();
-}
-
-// The page file: written to a new file beside the target and renamed over
-// the target only once everything is written, so a failure never leaves
-// half a page. Standard output is written as the page is made.
-class PageOutput
-{
-public:
-    ~PageOutput()
-    {
-        if (m_file && m_file != stdout) {
-            std::fclose(m_file);
-            std::error_code ec;
-            std::filesystem::remove(m_temp, ec);
-        }
-    }
-
-    bool open(const std::string &path, std::string &error)
-    {
-        m_path = path;
-        if (path == "-") {
-#ifdef _WIN32
-            _setmode(_fileno(stdout), _O_BINARY);
-#endif
-            m_file = stdout;
-            return true;
-        }
-        std::random_device seed;
-        std::mt19937 rng(seed());
-        for (int attempt = 0; attempt < 16 && !m_file; ++attempt) {
-            m_temp = path + ".tmp" + std::to_string(rng() % 1000000);
-            errno = 0;
-            m_file = std::fopen(m_temp.c_str(), "wbx");
-            if (!m_file && errno != EEXIST)
-                break;
-        }
-        if (!m_file)
-            error = std::strerror(errno ? errno : EEXIST);
-        return m_file != nullptr;
-    }
-
-    bool write(std::string_view data, std::string &error)
-    {
-        if (writeAll(m_file, data))
-            return true;
-        error = std::strerror(errno);
-        return false;
-    }
-
-    bool commit(std::string &error)
-    {
-        if (m_file == stdout) {
-            if (std::fflush(stdout) == 0)
-                return true;
-            error = std::strerror(errno);
-            return false;
-        }
-        std::FILE *f = m_file;
-        m_file = nullptr;
-        const bool flushed = std::fflush(f) == 0;
-        const int flushErrno = errno;
-        const bool closed = std::fclose(f) == 0;
-        const int closeErrno = errno;
-        std::error_code ec;
-        if (flushed && closed) {
-            std::filesystem::rename(m_temp, m_path, ec);
-            if (!ec)
-                return true;
-            error = ec.message();
-        } else {
-            error = std::strerror(flushed ? closeErrno : flushErrno);
-        }
-        std::filesystem::remove(m_temp, ec);
-        return false;
-    }
-
-    std::string_view name() const
-    {
-        return m_path == "-" ? "standard output" : m_path;
-    }
-
-private:
-    std::string m_path;
-    std::string m_temp;
-    std::FILE *m_file = nullptr;
-};
-
 int fail(const std::string &message)
 {
     std::cerr << "tesselvo-compile: " << message << '\n';
     return 1;
+}
+
+std::string shownName(const std::string &name, const char *standard)
+{
+    return name == "-" ? standard : tesselvo::printableName(name);
 }
 
 } // namespace
@@ -149,6 +68,10 @@ int main(int argc, char **argv)
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "tesselvo-compile " TESSELVO_VERSION "\n";
             return 0;
         }
         if (arg == "-o") {
@@ -170,7 +93,8 @@ int main(int argc, char **argv)
     }
 
     std::FILE *in = stdin;
-    const std::string inputName = opts.input == "-" ? "standard input" : opts.input;
+    const std::string inputName = shownName(opts.input, "standard input");
+    const std::string outputName = shownName(opts.output, "standard output");
     if (opts.input == "-") {
 #ifdef _WIN32
         _setmode(_fileno(stdin), _O_BINARY);
@@ -178,7 +102,7 @@ int main(int argc, char **argv)
     } else {
         in = std::fopen(opts.input.c_str(), "rb");
         if (!in)
-            return fail("cannot open " + opts.input + ": " + std::strerror(errno));
+            return fail("cannot open " + inputName + ": " + std::strerror(errno));
     }
     const auto closeInput = [&] {
         if (in != stdin)
@@ -186,53 +110,50 @@ int main(int argc, char **argv)
     };
 
     std::string error;
-    PageOutput output;
+    tesselvo::PageFile output;
     if (!output.open(opts.output, error)) {
         closeInput();
-        return fail("cannot write " + std::string(output.name()) + ": " + error);
+        return fail("cannot write " + outputName + ": " + error);
     }
 
     // Read, translate and write piece by piece, so that memory stays small
-    // whatever the size of the text.
+    // whatever the size of the text. The text ends at its first zero byte:
+    // nothing after it is read (it may never end, as /dev/zero does not).
     tesselvo::Translator translator;
     std::vector<char> buffer(tesselvo::Translator::kPieceSize);
     std::string page;
     std::uint64_t offset = 0; // bytes read before the current piece
-    std::uint64_t zeroAt = 0;
     bool cut = false;
-    for (;;) {
+    while (!cut) {
         const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
         if (n == 0)
             break;
         std::string_view piece(buffer.data(), n);
-        if (!cut) {
-            const std::size_t zero = piece.find('\0');
-            if (zero != std::string_view::npos) {
-                cut = true;
-                zeroAt = offset + zero;
-                piece = piece.substr(0, zero);
-            }
-            translator.feed(piece, page);
-            if (!output.write(page, error)) {
-                closeInput();
-                return fail("cannot write " + std::string(output.name()) + ": " + error);
-            }
-            page.clear();
+        const std::size_t zero = piece.find('\0');
+        if (zero != std::string_view::npos) {
+            cut = true;
+            piece = piece.substr(0, zero);
         }
-        offset += n;
+        translator.feed(piece, page);
+        if (!output.write(page, error)) {
+            closeInput();
+            return fail("cannot write " + outputName + ": " + error);
+        }
+        page.clear();
+        offset += piece.size();
     }
-    const bool readFailed = std::ferror(in);
+    const bool readFailed = !cut && std::ferror(in);
     const int readErrno = errno;
     closeInput();
     if (readFailed)
         return fail("cannot read " + inputName + ": " + std::strerror(readErrno));
 
     if (cut) {
-        std::cerr << "tesselvo-compile: note: the text ends at the zero byte at offset " << zeroAt
-                  << "; the " << offset - zeroAt << " bytes from there on are left out\n";
+        std::cerr << "tesselvo-compile: note: the text ends at the zero byte at offset " << offset
+                  << "; what follows it is left out\n";
     }
     translator.finish(page);
     if (!output.write(page, error) || !output.commit(error))
-        return fail("cannot write " + std::string(output.name()) + ": " + error);
+        return fail("cannot write " + outputName + ": " + error);
     return 0;
 }

@@ -53,18 +53,77 @@ check "missing input leaves no output" test ! -e "$work/never.htm"
 check "unreadable input exits 1" test $? -eq 1
 check "unreadable input leaves no output" test ! -e "$work/never.htm"
 
-# An output that cannot be written: status 1, nothing left behind.
-"$compile" "$data/page.rrr" -o "$work/no/such/dir/page.htm" 2>"$work/err"
-check "unwritable output exits 1" test $? -eq 1
-check "unwritable output says so in one line" test "$(lines "$work/err")" -eq 1
-mkdir "$work/target.htm"
-"$compile" "$data/page.rrr" -o "$work/target.htm" 2>"$work/err"
-check "output that is a directory exits 1" test $? -eq 1
-check "no temporary file left" test "$(ls "$work" | grep -c tmp)" -eq 0
+# Output targets: the program writes to what -o names and never swaps it for
+# something else. Each row: a name, how the target is made, the exit status,
+# and what must hold afterwards. Targets are made in a folder of their own.
+page=$data/page.htm
+target_case() { # name, setup command, expected status, check command
+    local name=$1 setup=$2 want=$3 verify=$4
+    rm -rf "$work/t" && mkdir "$work/t"
+    (cd "$work/t" && eval "$setup")
+    (cd "$work/t" && "$compile" "$data/page.rrr" -o "$OUT" 2>"$work/err")
+    local status=$?
+    check "$name: exit $want (got $status: $(head -c 200 "$work/err" | tr -d "\\0"))" test $status -eq "$want"
+    check "$name: afterwards" bash -c "cd '$work/t' && $verify"
+    check "$name: at most one line on stderr" test "$(lines "$work/err")" -le 1
+    check "$name: no temporary file left" test -z "$(find "$work/t" -name '.tesselvo-*')"
+}
+long=$(printf 'n%.0s' $(seq 246)).htm
+OUT=no/such/dir/page.htm target_case "missing folder" "" 1 "test ! -e no"
+OUT=page.htm target_case "folder in the way" "mkdir page.htm" 1 "test -d page.htm"
+OUT=page.htm target_case "new file" "" 0 "cmp -s page.htm '$page'"
+OUT=page.htm target_case "longer file" "head -c 100000 /dev/zero | tr '\\0' x >page.htm" 0 \
+    "cmp -s page.htm '$page'"
+OUT=link.htm target_case "symlink" "echo old >real.htm; ln -s real.htm link.htm" 0 \
+    "test -L link.htm && test \"\$(readlink link.htm)\" = real.htm && cmp -s real.htm '$page'"
+OUT=a/link.htm target_case "relative symlink into another folder" \
+    "mkdir a b; echo old >b/real.htm; ln -s ../b/real.htm a/link.htm" 0 \
+    "test -L a/link.htm && cmp -s b/real.htm '$page' && test -z \"\$(ls -A a | grep -v link.htm)\""
+OUT=dangling.htm target_case "dangling symlink" "ln -s made.htm dangling.htm" 0 \
+    "test -L dangling.htm && cmp -s made.htm '$page'"
+OUT=private.htm target_case "0600 file" "echo old >private.htm; chmod 600 private.htm" 0 \
+    "test \"\$(stat -c %a private.htm)\" = 600 && cmp -s private.htm '$page'"
+OUT=$long target_case "250-character name" "" 0 "cmp -s '$long' '$page'"
+OUT=fifo target_case "FIFO" "mkfifo fifo; (timeout 10 cat fifo >got 2>/dev/null &)" 0 \
+    "sleep 0.2; test -p fifo && cmp -s got '$page'"
+OUT=$'new\nline' target_case "name with a line end" "mkdir \$'new\\nline'" 1 \
+    "grep -q 'new\\\\x0Aline' '$work/err'"
+if [ "$(id -u)" -eq 0 ]; then
+    OUT=null target_case "character device that discards" "mknod null c 1 3" 0 "test -c null"
+    OUT=full target_case "character device that is full" "mknod full c 1 7" 1 \
+        "test -c full && grep -q 'cannot write full: No space left on device' '$work/err'"
+else
+    echo "SKIP: character devices need root to be made"
+    OUT=readonly.htm target_case "file the user may not write" \
+        "echo old >readonly.htm; chmod 444 readonly.htm" 1 "test \"\$(cat readonly.htm)\" = old"
+fi
 if [ -w /dev/full ]; then
     "$compile" "$data/page.rrr" >/dev/full 2>"$work/err"
     check "full standard output exits 1" test $? -eq 1
 fi
+
+# Stopped while waiting for more text: the temporary file goes too. Job
+# control gives the background program SIGINT as a terminal would.
+set -m
+for sig in INT TERM HUP; do
+    rm -rf "$work/t" && mkdir "$work/t"
+    mkfifo "$work/t/in"
+    "$compile" "$work/t/in" -o "$work/t/page.htm" 2>/dev/null &
+    pid=$!
+    exec 3>"$work/t/in"
+    printf '<\xbf\xaa\xca\xbc>' >&3
+    for _ in $(seq 50); do [ -n "$(find "$work/t" -name '.tesselvo-*')" ] && break; sleep 0.1; done
+    check "SIG$sig: the temporary file is there while the page is written" \
+        test -n "$(find "$work/t" -name '.tesselvo-*')"
+    kill -s "$sig" "$pid"
+    wait "$pid" 2>/dev/null
+    status=$?
+    exec 3>&-
+    check "SIG$sig: stopped by the signal" test $status -gt 128
+    check "SIG$sig: no temporary file left" test -z "$(find "$work/t" -name '.tesselvo-*')"
+    check "SIG$sig: no page" test ! -e "$work/t/page.htm"
+done
+set +m
 
 # A zero byte ends the text, with a note on stderr.
 { printf '<\xbf\xaa\xca\xbc>'; printf '\0<\xbd\xe1\xca\xf8>'; } >"$work/zero.rrr"
@@ -82,17 +141,25 @@ check "long text from a pipe" cmp -s "$work/big.htm" "$work/big.expected"
 { head -c 70000 /dev/zero | tr '\0' 'x'; printf '\0'; head -c 99999 /dev/zero; } >"$work/farzero.rrr"
 "$compile" "$work/farzero.rrr" -o "$work/farzero.htm" 2>"$work/err"
 check "far zero byte cuts the text" test "$(wc -c <"$work/farzero.htm")" -eq 70000
-check "far zero byte is noted with its offset and the rest" \
-    grep -q "offset 70000; the 100000 bytes" "$work/err"
+check "far zero byte is noted with its offset" grep -q "offset 70000;" "$work/err"
+# Nothing after the zero byte is read: a text that never ends still does.
+timeout 10 "$compile" /dev/zero -o "$work/zero-forever.htm" 2>/dev/null
+check "endless zeros end at the first" test $? -eq 0
+check "endless zeros give an empty page" test ! -s "$work/zero-forever.htm"
 
 # Help and wrong arguments.
 "$compile" --help >"$work/help"
 check "help exits 0" test $? -eq 0
+"$compile" --version >"$work/version"
+check "version exits 0 and names the program" grep -q "^tesselvo-compile [0-9]" "$work/version"
 check "help names the output option" grep -q -- "-o OUTPUT" "$work/help"
 "$compile" --bogus 2>/dev/null
 check "unknown option exits 2" test $? -eq 2
 "$compile" a b 2>/dev/null
 check "two inputs exit 2" test $? -eq 2
+
+# Nothing above may touch the system's own devices.
+check "/dev/null is still a character device" test -c /dev/null
 
 echo "$passes passed, $failures failed"
 test $failures -eq 0
