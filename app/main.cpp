@@ -3,10 +3,14 @@
 #include "programexit.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -31,13 +35,78 @@ QIcon programIcon()
     return icon;
 }
 
+const char kUsage[] = "Usage: tesselvo [--help] [--version] [FILE]\n";
+
+// --help and --version answer without a window, so they work where there is
+// no display. Everything else needs the GUI application, which takes Qt's own
+// options (-platform, -style, -session) off the command line first.
+bool answersWithoutWindow(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--")
+            return false;
+        if (arg == "-h" || arg == "--help" || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+[[noreturn]] void refuseArguments(const QString &why)
+{
+    std::fprintf(stderr, "tesselvo: %s\n%s", qPrintable(why), kUsage);
+    std::exit(2);
+}
+
+// The source file named on the command line, or an empty text when there is
+// none. --help and --version answer and end the program; wrong arguments end
+// it with status 2.
+QString sourceFileArgument(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Tesselvo, the editor for web pages written in Chinese commands."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the program's version and exit."));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A source file (.rrr) to open in the editor."),
+                                 QStringLiteral("[FILE]"));
+    if (!parser.parse(app.arguments()))
+        refuseArguments(parser.errorText());
+    if (parser.isSet(help))
+        parser.showHelp(0);
+    if (parser.isSet(version)) {
+        std::printf("tesselvo %s\n", TESSELVO_VERSION);
+        std::exit(0);
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        refuseArguments(QStringLiteral("only one file can be opened at a time."));
+    return files.value(0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QCoreApplication::setApplicationName(QStringLiteral("Tesselvo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TESSELVO_VERSION));
+    if (answersWithoutWindow(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        sourceFileArgument(app);
+        return 0;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tesselvo"));
-    QApplication::setApplicationVersion(QStringLiteral(TESSELVO_VERSION));
+    // Read before the Chinese translation is in, so the command line's
+    // messages stay in the same English as tesselvo-compile's.
+    const QString sourceFile = sourceFileArgument(app);
+    // Lets Wayland desktops match the window with its desktop entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tesselvo"));
     QApplication::setWindowIcon(programIcon());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &tesselvo::onProgramExit);
     QTranslator qtChinese;
@@ -46,6 +115,10 @@ int main(int argc, char **argv)
     tesselvo::DesktopPlatform platform;
     tesselvo::MainWindow window(platform);
     window.show();
+    // The named file is in the editor before the start-up steps towards the
+    // maker, which may stand a notice in front of the window.
+    if (!sourceFile.isEmpty())
+        window.openSource(sourceFile);
     window.onMainWindowCreated();
     return app.exec();
 }

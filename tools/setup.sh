@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running Tesselvo
-# need, when any is missing. Safe to run again.
+# Installs the Debian packages that building, testing, packaging and running
+# Tesselvo need, when any is missing. Safe to run again.
+#   bash tools/setup.sh           everything
+#   bash tools/setup.sh editor    only what building and starting the editor needs
 set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
     libgtest-dev libbenchmark-dev time
-    fonts-wqy-microhei fonts-arphic-ukai fonts-arphic-uming
-    dpkg-dev file lintian appstream desktop-file-utils groff-base man-db
-    shared-mime-info xdg-utils
+    fonts-wqy-microhei fonts-arphic-ukai fonts-arphic-uming xdg-utils
 )
+# Making the Debian package and checking it as the test suite does.
+if [ "${1:-}" != editor ]; then
+    packages+=(dpkg-dev file lintian appstream desktop-file-utils groff-base man-db
+               shared-mime-info)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
