@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite. Widget
-# tests run on Qt's offscreen platform, so no display is needed.
+# tests run on Qt's offscreen platform, so no display is needed. Then the
+# page compiler and tesselvo-compile are built once more with AddressSanitizer
+# and UndefinedBehaviorSanitizer and their tests run again, so a memory fault
+# of the core fails the suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
 bash tools/setup.sh
 bash tools/build.sh
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc 2>/dev/null || echo 2)"
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$jobs")
+
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S . -B build-sanitize -DTESSELVO_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize"
+cmake --build build-sanitize --parallel "$jobs"
+cd build-sanitize
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure --parallel "$jobs"
