@@ -1,6 +1,7 @@
 #include "wholefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace tesselvo {
@@ -8,6 +9,13 @@ namespace tesselvo {
 ReadFile readWholeFile(const QString &path)
 {
     ReadFile result;
+    // Opening a FIFO waits for a writer and a device may never end, and
+    // either would hold the whole window: only regular files are read.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        result.error = QStringLiteral("不是普通文件");
+        return result;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         result.error = file.errorString();

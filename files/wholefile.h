@@ -13,7 +13,8 @@ struct ReadFile
     std::optional<QString> error; // the system's reason when the file could not be read
 };
 
-// Reads the whole file at `path`.
+// Reads the whole file at `path`. Anything but a regular file (a folder, a
+// FIFO, a device, also behind a link) is refused without being opened.
 ReadFile readWholeFile(const QString &path);
 
 // Creates or overwrites `path` so that it holds exactly `bytes`. The new

@@ -1,0 +1,108 @@
+#include "wholefile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+struct Target
+{
+    const char *name;
+    // Makes the thing to open in `dir` and returns its path.
+    std::function<QString(const QString &dir)> make;
+    bool readable;
+};
+
+void PrintTo(const Target &target, std::ostream *os)
+{
+    *os << target.name;
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+const QByteArray kSource("<\xBF\xAA\xCA\xBC>");
+
+class ReadWholeFile : public ::testing::TestWithParam<Target>
+{};
+
+// Opening a FIFO or reading a device would block or never end: the test
+// would hang here instead of failing, and CTest's time-out ends it.
+TEST_P(ReadWholeFile, ReadsRegularFilesAndRefusesTheRest)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Target &target = GetParam();
+    const QString path = target.make(dir.path());
+    if (path.isEmpty())
+        GTEST_SKIP() << "only root may make a device";
+    const tesselvo::ReadFile result = tesselvo::readWholeFile(path);
+    if (target.readable) {
+        EXPECT_FALSE(result.error.has_value());
+        EXPECT_EQ(result.bytes, kSource);
+    } else {
+        ASSERT_TRUE(result.error.has_value());
+        EXPECT_FALSE(result.error->isEmpty());
+        EXPECT_TRUE(result.bytes.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ReadWholeFile,
+    ::testing::Values(
+        Target {"regular_file", [](const QString &d) { return writeFile(d + "/a.rrr", kSource); },
+                true},
+        Target {"link_to_a_file",
+                [](const QString &d) {
+                    writeFile(d + "/real.rrr", kSource);
+                    QFile::link(d + "/real.rrr", d + "/a.rrr");
+                    return d + "/a.rrr";
+                },
+                true},
+        Target {"missing", [](const QString &d) { return d + "/missing.rrr"; }, false},
+        Target {"folder",
+                [](const QString &d) {
+                    QDir(d).mkdir("x.rrr");
+                    return d + "/x.rrr";
+                },
+                false},
+        Target {"fifo",
+                [](const QString &d) {
+                    ::mkfifo(QFile::encodeName(d + "/x.rrr").constData(), 0600);
+                    return d + "/x.rrr";
+                },
+                false},
+        Target {"link_to_a_fifo",
+                [](const QString &d) {
+                    ::mkfifo(QFile::encodeName(d + "/fifo").constData(), 0600);
+                    QFile::link(d + "/fifo", d + "/x.rrr");
+                    return d + "/x.rrr";
+                },
+                false},
+        Target {"character_device",
+                [](const QString &d) {
+                    // Made in the test's own folder; only root may.
+                    const QByteArray path = QFile::encodeName(d + "/zero.rrr");
+                    if (::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+                        return QString();
+                    return d + "/zero.rrr";
+                },
+                false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
