@@ -28,11 +28,33 @@ std::size_t characterStartFrom(std::string_view text, std::size_t known, std::si
     return gbk::isTrailByte(static_cast<unsigned char>(text[pos])) ? pos + 1 : pos;
 }
 
+// Where a pass reports what it replaced; null while nobody records.
+struct PassRecord
+{
+    std::vector<Replacement> *replaced;
+    std::uint64_t base; // added to every source offset
+    Translator::PassState *next; // the next pass, which learns the new shifts
+};
+
+// Forwards the shifts of the pass's input up to input-stream offset `at` to
+// the next pass, in its coordinates, and takes on the last one's delta.
+void advanceShifts(Translator::PassState &state, std::int64_t at, Translator::PassState *next)
+{
+    while (!state.shifts.empty() && state.shifts.front().at <= at) {
+        state.delta = state.shifts.front().delta;
+        if (next)
+            next->shifts.push_back(
+                {state.shifts.front().at + state.outShift, state.delta - state.outShift});
+        state.shifts.pop_front();
+    }
+}
+
 // One pass over `in`, which starts a character and continues the bytes the
 // pass has seen before; `state.skip` bytes from its start are not searched.
-// Appends what is decided to `out` and keeps the rest in `state`.
-void runPass(const TranslationPass &pass, std::string_view in, bool last,
-             Translator::PassState &state, std::string &out)
+// Appends what is decided to `out` and keeps the rest in `state`. Returns
+// how far the resume point reaches past the end of a last piece.
+std::size_t runPass(const TranslationPass &pass, std::string_view in, bool last,
+                    Translator::PassState &state, std::string &out, const PassRecord *record)
 {
     const std::size_t length = pass.keyword.size();
     // Replacements are ASCII and keywords are not, so a resume point inside
@@ -56,6 +78,20 @@ void runPass(const TranslationPass &pass, std::string_view in, bool last,
         out.append(pass.replacement);
         copied = known = m + length;
         from = copied + skipAfter;
+        if (record) {
+            // A keyword is never inside a replacement, so its bytes are the
+            // source's own and no shift falls within them.
+            const std::int64_t at = state.base + static_cast<std::int64_t>(m);
+            advanceShifts(state, at, record->next);
+            record->replaced->push_back(
+                {pass.number, record->base + static_cast<std::uint64_t>(at + state.delta), length});
+            state.outShift += static_cast<std::int64_t>(pass.replacement.size())
+                - static_cast<std::int64_t>(length);
+            if (record->next)
+                record->next->shifts.push_back(
+                    {at + static_cast<std::int64_t>(length) + state.outShift,
+                     state.delta - state.outShift});
+        }
     }
 
     std::size_t keep = in.size();
@@ -69,6 +105,15 @@ void runPass(const TranslationPass &pass, std::string_view in, bool last,
     out.append(in.data() + copied, keep - copied);
     state.held.assign(in.data() + keep, in.size() - keep);
     state.skip = !last && from > keep ? from - keep : 0;
+    if (record) {
+        advanceShifts(state, state.base + static_cast<std::int64_t>(keep), record->next);
+        state.base += static_cast<std::int64_t>(keep);
+    }
+    if (!last)
+        return 0;
+    if (record)
+        state = {};
+    return from > in.size() ? from - in.size() : 0;
 }
 
 } // namespace
@@ -79,14 +124,20 @@ void Translator::runPipeline(std::string_view piece, bool last, std::string &pag
     m_in.assign(m_passes[0].held);
     m_in.append(piece);
     for (std::size_t j = 0; j < table.size(); ++j) {
-        if (j + 1 == table.size()) {
-            runPass(table[j], m_in, last, m_passes[j], page);
-            break;
+        const bool final = j + 1 == table.size();
+        PassRecord record {m_record, m_recordBase, final ? nullptr : &m_passes[j + 1]};
+        const PassRecord *recording = m_record ? &record : nullptr;
+        std::size_t past;
+        if (final) {
+            past = runPass(table[j], m_in, last, m_passes[j], page, recording);
+        } else {
+            // The next pass's held bytes come before what this pass gives it.
+            m_out.assign(m_passes[j + 1].held);
+            past = runPass(table[j], m_in, last, m_passes[j], m_out, recording);
+            m_in.swap(m_out);
         }
-        // The next pass's held bytes come before what this pass gives it.
-        m_out.assign(m_passes[j + 1].held);
-        runPass(table[j], m_in, last, m_passes[j], m_out);
-        m_in.swap(m_out);
+        if (last)
+            m_skipsAfter[j] = static_cast<std::uint8_t>(past);
     }
 }
 
@@ -102,6 +153,30 @@ void Translator::feed(std::string_view piece, std::string &page)
 void Translator::finish(std::string &page)
 {
     runPipeline({}, true, page);
+}
+
+void Translator::setRecord(std::vector<Replacement> *record, std::uint64_t base)
+{
+    m_record = record;
+    m_recordBase = base;
+}
+
+void Translator::setSkipsBefore(const PassSkips &skips)
+{
+    for (std::size_t j = 0; j < skips.size(); ++j)
+        m_passes[j].skip = skips[j];
+}
+
+TranslatedPart translatePart(std::string_view text, const PassSkips &skipsBefore)
+{
+    TranslatedPart part;
+    Translator translator;
+    translator.setRecord(&part.replaced);
+    translator.setSkipsBefore(skipsBefore);
+    translator.feed(text, part.page);
+    translator.finish(part.page);
+    part.skipsAfter = translator.skipsAfter();
+    return part;
 }
 
 std::string translateSource(std::string_view text)

@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tesselvo {
 
@@ -14,6 +17,37 @@ namespace tesselvo {
 // matched where a character begins, so it is never found across the halves
 // of two neighbouring characters.
 std::string translateSource(std::string_view text);
+
+// One replacement the translation made: the pass, and where the keyword
+// stood in the source text (bytes from the text's start).
+struct Replacement
+{
+    int pass;
+    std::uint64_t start;
+    std::size_t length;
+
+    bool operator==(const Replacement &o) const
+    {
+        return pass == o.pass && start == o.start && length == o.length;
+    }
+};
+
+// How many bytes each pass's search skips at the start of a text: a pass
+// that matched just before a line end may resume beyond it. A text read
+// line by line is translated exactly as a whole when each line starts with
+// the skips the line before it left.
+using PassSkips = std::array<std::uint8_t, kTranslationPassCount>;
+
+struct TranslatedPart
+{
+    std::string page;
+    std::vector<Replacement> replaced; // in the order the passes made them
+    PassSkips skipsAfter {}; // what the passes skip of the text that follows
+};
+
+// Translates `text` as one part of a longer text (a line with its line end,
+// say) that starts with the given skips.
+TranslatedPart translatePart(std::string_view text, const PassSkips &skipsBefore = {});
 
 // The same translation for a text that arrives in pieces, in memory that
 // does not grow with the text. The passes run as a pipeline over pieces of
@@ -33,10 +67,33 @@ public:
     // then ready for a new text.
     void finish(std::string &page);
 
+    // Reports every replacement of the texts that follow into `record`
+    // (nothing when null), their places counted from `base` at the start of
+    // each text. Costs nothing while off.
+    void setRecord(std::vector<Replacement> *record, std::uint64_t base = 0);
+    // For the next text: the bytes each pass skips at its start. After
+    // finish(), skipsAfter() says how far each pass's resume point reached
+    // past the text's end.
+    void setSkipsBefore(const PassSkips &skips);
+    const PassSkips &skipsAfter() const { return m_skipsAfter; }
+
+    // From input-stream offset `at` on, the source offset is the stream
+    // offset plus `delta`, until the next shift.
+    struct Shift
+    {
+        std::int64_t at;
+        std::int64_t delta;
+    };
+
     struct PassState
     {
         std::string held; // bytes not yet scanned; they start a character
         std::size_t skip = 0; // bytes of `held` and what follows that the search skips
+        // Where the pass's input stands in the source, kept while recording.
+        std::int64_t base = 0; // input-stream offset of held[0]
+        std::int64_t delta = 0; // source offset minus input-stream offset here
+        std::int64_t outShift = 0; // output-stream offset minus input-stream offset
+        std::deque<Shift> shifts; // ahead of here, in order
     };
 
 private:
@@ -45,6 +102,9 @@ private:
     std::array<PassState, kTranslationPassCount> m_passes;
     std::string m_in; // one pass's input, the next pass's output: swapped
     std::string m_out;
+    std::vector<Replacement> *m_record = nullptr;
+    std::uint64_t m_recordBase = 0;
+    PassSkips m_skipsAfter {};
 };
 
 } // namespace tesselvo

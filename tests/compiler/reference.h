@@ -126,9 +126,23 @@ inline const std::vector<std::string> &referenceKeywords()
     return keywords;
 }
 
-inline std::string referenceTranslate(std::string_view text)
+struct ReferenceReplacement
+{
+    int pass;
+    std::size_t start; // in the source
+    std::size_t length;
+};
+
+// `replaced`, when given, receives each replacement with the keyword's place
+// in the source: every byte of the text carries the source offset it came
+// from, and the bytes of a replacement carry none.
+inline std::string referenceTranslate(std::string_view text,
+                                      std::vector<ReferenceReplacement> *replaced = nullptr)
 {
     std::string t(text);
+    std::vector<long long> origin(t.size());
+    for (std::size_t i = 0; i < origin.size(); ++i)
+        origin[i] = static_cast<long long>(i);
     for (std::size_t r = 0; r < std::size(kReferenceRows); ++r) {
         const ReferenceRow &row = kReferenceRows[r];
         const std::string &keyword = referenceKeywords()[r];
@@ -139,7 +153,12 @@ inline std::string referenceTranslate(std::string_view text)
                 m = t.find(keyword, m + 1);
             if (m == std::string::npos)
                 break;
+            if (replaced)
+                replaced->push_back({row.number, static_cast<std::size_t>(origin[m]),
+                                     row.bytesReplaced});
             t.replace(m, row.bytesReplaced, row.replacement);
+            origin.erase(origin.begin() + m, origin.begin() + m + row.bytesReplaced);
+            origin.insert(origin.begin() + m, std::string_view(row.replacement).size(), -1);
             p = m + row.resumeOffset;
         }
     }

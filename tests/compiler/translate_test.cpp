@@ -14,6 +14,7 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <tuple>
 #include <vector>
 
 using tesselvo::translateSource;
@@ -282,6 +283,109 @@ TEST(TranslationEngine, EveryByteAKeyword)
             ASSERT_EQ(hex(translateInPieces(text, {1, 2, 3, 5, 8, 13, 21})),
                       hex(testsupport::referenceTranslate(text)));
         }
+    }
+}
+
+// ---- What the translation replaced ----
+
+using Records = std::vector<std::tuple<int, std::uint64_t, std::size_t>>;
+
+Records sorted(const std::vector<tesselvo::Replacement> &replaced)
+{
+    Records out;
+    for (const auto &r : replaced)
+        out.emplace_back(r.pass, r.start, r.length);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Records referenceRecords(const std::string &text)
+{
+    std::vector<testsupport::ReferenceReplacement> replaced;
+    testsupport::referenceTranslate(text, &replaced);
+    Records out;
+    for (const auto &r : replaced)
+        out.emplace_back(r.pass, r.start, r.length);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Each replacement names its pass and the keyword's bytes in the source,
+// however the text arrives, also when the source offsets have drifted far
+// from the page's through many earlier replacements.
+TEST(TranslationRecord, NamesEachKeywordInTheSource)
+{
+    std::mt19937 rng(615);
+    for (int i = 0; i < 2000; ++i) {
+        const std::string text = randomText(rng);
+        const Records expected = referenceRecords(text);
+        for (const std::size_t pieceCut : {std::size_t(0), std::size_t(1), std::size_t(7)}) {
+            std::vector<tesselvo::Replacement> replaced;
+            tesselvo::Translator translator;
+            translator.setRecord(&replaced);
+            std::string page;
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t n = pieceCut ? pieceCut + rng() % 13 : text.size();
+                translator.feed(std::string_view(text).substr(at, n), page);
+                at += n;
+            }
+            translator.finish(page);
+            ASSERT_EQ(hex(page), hex(testsupport::referenceTranslate(text)));
+            ASSERT_EQ(sorted(replaced), expected) << "input " << hex(text);
+        }
+    }
+}
+
+TEST(TranslationRecord, WorstCaseRunsOfEveryKeyword)
+{
+    for (const auto &pass : translationTable()) {
+        std::string text = "a";
+        for (int i = 0; i < 3000; ++i)
+            text += pass.keyword;
+        std::vector<tesselvo::Replacement> replaced;
+        tesselvo::Translator translator;
+        translator.setRecord(&replaced, 1000);
+        std::string page;
+        translator.feed(text, page);
+        translator.finish(page);
+        Records expected = referenceRecords(text);
+        for (auto &r : expected)
+            std::get<1>(r) += 1000;
+        ASSERT_EQ(sorted(replaced), expected) << "pass " << pass.number;
+    }
+}
+
+// Translated line by line, each line starting with the skips the line
+// before it left, a text gives the page and the replacements of the whole.
+TEST(TranslationRecord, LineByLineAsAWhole)
+{
+    std::mt19937 rng(99);
+    const std::string lf = "\n";
+    for (int i = 0; i < 2000; ++i) {
+        std::string text = randomText(rng);
+        // Lines ending right after a keyword whose pass skips past them.
+        for (int k = 0; k < 3; ++k) {
+            text += testsupport::utf8ToGbk((rng() & 1) ? "\xE6\x8D\xA2\xE8\xA1\x8C" : "普通字体颜色");
+            text += (rng() & 1) ? lf : "\r\n";
+            text += randomText(rng).substr(0, 12);
+        }
+        std::string page;
+        Records replaced;
+        tesselvo::PassSkips skips {};
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+            const tesselvo::TranslatedPart part
+                = tesselvo::translatePart(std::string_view(text).substr(at, next - at), skips);
+            page += part.page;
+            for (const auto &r : part.replaced)
+                replaced.emplace_back(r.pass, r.start + at, r.length);
+            skips = part.skipsAfter;
+            at = next;
+        }
+        std::sort(replaced.begin(), replaced.end());
+        ASSERT_EQ(hex(page), hex(testsupport::referenceTranslate(text))) << hex(text);
+        ASSERT_EQ(replaced, referenceRecords(text)) << hex(text);
     }
 }
 
