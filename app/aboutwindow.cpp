@@ -15,6 +15,7 @@ AboutWindow::AboutWindow(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("aboutWindow"));
     setModal(true);
+    keepBlockingWindowInView(this);
     // The face and size these windows were laid out for.
     setFont(namedFont(QStringLiteral("宋体"), 12));
 

@@ -16,6 +16,7 @@ EditFormatWindow::EditFormatWindow(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("editFormatWindow"));
     setModal(true);
+    keepBlockingWindowInView(this);
     // The face and size these windows were laid out for.
     setFont(namedFont(QStringLiteral("宋体"), 12));
     const QString rule = QStringLiteral(

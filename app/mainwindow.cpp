@@ -7,6 +7,7 @@
 #include "controls.h"
 #include "editformatwindow.h"
 #include "fontcolourdialog.h"
+#include "fontfallback.h"
 #include "notice.h"
 #include "outersize.h"
 #include "platform.h"
@@ -17,11 +18,13 @@
 #include "translate.h"
 #include "wholefile.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QUrl>
@@ -42,11 +45,13 @@ Edit *editBox(QWidget *client, const char *name, int left, int top, int width, i
     return edit;
 }
 
-QFileDialog *fileDialog(QWidget *owner, const char *name, QFileDialog::AcceptMode mode,
-                        const QString &filter)
+QFileDialog *fileDialog(QWidget *owner, const char *name, const QString &title,
+                        QFileDialog::AcceptMode mode, const QString &filter)
 {
     auto *dialog = new QFileDialog(owner);
     dialog->setObjectName(QString::fromUtf8(name));
+    dialog->setWindowTitle(title);
+    keepBlockingWindowInView(dialog, true);
     dialog->setAcceptMode(mode);
     dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                         : QFileDialog::AnyFile);
@@ -57,6 +62,14 @@ QFileDialog *fileDialog(QWidget *owner, const char *name, QFileDialog::AcceptMod
     if (mode == QFileDialog::AcceptSave)
         dialog->setOption(QFileDialog::DontConfirmOverwrite);
     return dialog;
+}
+
+// Where the program keeps the user's few choices between runs.
+constexpr char16_t kColouringKey[] = u"editor/syntaxColouring";
+
+std::unique_ptr<QSettings> settings()
+{
+    return std::make_unique<QSettings>(QStringLiteral("Tesselvo"), QStringLiteral("Tesselvo"));
 }
 
 std::string_view view(const QByteArray &bytes)
@@ -87,7 +100,14 @@ void MainWindow::buildControls()
     标签2 = textLabel(client, "标签2", QStringLiteral("代码编辑框:"), 152, 32, 64, 16);
     编辑框1 = editBox<SourceEditor>(client, "编辑框1", 152, 56, 288, 304);
     m_highlighter = new SourceHighlighter(编辑框1->document());
+    m_highlighter->setTextColours(编辑框1->palette().color(QPalette::Text),
+                                  编辑框1->palette().color(QPalette::Base));
+    m_highlighter->setColouring(settings()->value(kColouringKey, true).toBool());
     标签3 = textLabel(client, "标签3", QStringLiteral("选择框:"), 456, 32, 48, 24);
+    // The captions were laid out for a song face at this size; a wider
+    // desktop face would cut them off at the label's edge.
+    for (QLabel *caption : {标签1, 标签2, 标签3})
+        caption->setFont(namedFont(QStringLiteral("宋体"), kCaptionPixels));
     列表框1 = place(client, new QListWidget, "列表框1", 448, 56, 144, 304);
     编辑框2 = editBox<QPlainTextEdit>(client, "编辑框2", 16, 400, 424, 168);
     编辑框2->setReadOnly(true);
@@ -95,17 +115,23 @@ void MainWindow::buildControls()
     编辑框2->hide();
 
     const QString sourceFilter = QStringLiteral("编辑器文件 (*.rrr)");
-    通用对话框1 = fileDialog(this, "通用对话框1", QFileDialog::AcceptSave, sourceFilter);
-    通用对话框2 = fileDialog(this, "通用对话框2", QFileDialog::AcceptOpen, sourceFilter);
-    通用对话框3 = fileDialog(this, "通用对话框3", QFileDialog::AcceptSave,
-                             QStringLiteral("网页文件 (*.htm)"));
+    通用对话框1 = fileDialog(this, "通用对话框1", QStringLiteral("保存源文件"),
+                             QFileDialog::AcceptSave, sourceFilter);
+    通用对话框2 = fileDialog(this, "通用对话框2", QStringLiteral("打开源文件"),
+                             QFileDialog::AcceptOpen, sourceFilter);
+    通用对话框3 = fileDialog(this, "通用对话框3", QStringLiteral("编译成网页"),
+                             QFileDialog::AcceptSave, QStringLiteral("网页文件 (*.htm)"));
     通用对话框4 = new FontColourDialog(this);
     通用对话框4->setObjectName(QStringLiteral("通用对话框4"));
+    keepBlockingWindowInView(通用对话框4);
 
     connect(树型框1, &QTreeWidget::itemActivated, this, &MainWindow::onCommandItemChosen);
     connect(编辑框1, &QPlainTextEdit::textChanged, this, &MainWindow::onSourceChanged);
     connect(列表框1, &QListWidget::itemDoubleClicked, this, &MainWindow::onSuggestionChosen);
     connect(编辑框1, &SourceEditor::sourceFileDropped, this, &MainWindow::onSourceDropped);
+
+    // The user types first; the tree is there to pick from.
+    编辑框1->setFocus();
 }
 
 void MainWindow::buildMenus()
@@ -116,6 +142,10 @@ void MainWindow::buildMenus()
     file->addAction(QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S), this,
                     &MainWindow::onSaveSource);
     file->addAction(QStringLiteral("字体"), this, &MainWindow::onChooseFont);
+    QAction *colouring = file->addAction(QStringLiteral("语法着色"));
+    colouring->setCheckable(true);
+    colouring->setChecked(m_highlighter->colouring());
+    connect(colouring, &QAction::toggled, this, &MainWindow::onSyntaxColouringToggled);
     file->addAction(QStringLiteral("查看颜色图表"), this, &MainWindow::onShowColourChart);
     file->addAction(QStringLiteral("编译成网页"), QKeySequence(Qt::CTRL | Qt::Key_B), this,
                     &MainWindow::onCompilePage);
@@ -128,12 +158,13 @@ void MainWindow::buildMenus()
     help->addAction(QStringLiteral("关于"), this, &MainWindow::onShowAbout);
 }
 
-// The start-up steps towards the maker: its home page, then its notice,
-// which may stand in front of this window before it is first used.
+// The start-up steps towards the maker: its home page, then its notice. The
+// notice check belongs to this window and runs while the user works; the
+// notice stands in front of this window once its pages have arrived.
 void MainWindow::onMainWindowCreated()
 {
     launchHomePage(m_platform, QString::fromUtf8(kHomePageAddress));
-    NoticeCheck(m_platform, this, QString::fromUtf8(kNoticeBaseAddress)).checkNotice();
+    (new NoticeCheck(m_platform, this, QString::fromUtf8(kNoticeBaseAddress)))->checkNotice();
 }
 
 MainWindow::~MainWindow() = default;
@@ -217,6 +248,15 @@ void MainWindow::onChooseFont()
     QPalette palette = 编辑框1->palette();
     palette.setColor(QPalette::Text, 通用对话框4->selectedColour());
     编辑框1->setPalette(palette);
+    m_highlighter->setTextColours(palette.color(QPalette::Text), palette.color(QPalette::Base));
+}
+
+// Off, the whole text shows in the chosen colour; the choice is kept for the
+// next start.
+void MainWindow::onSyntaxColouringToggled(bool on)
+{
+    m_highlighter->setColouring(on);
+    settings()->setValue(kColouringKey, on);
 }
 
 void MainWindow::onShowColourChart()
@@ -325,12 +365,16 @@ void MainWindow::onSuggestionChosen()
 }
 
 // Appends at the very end of the text, wherever the caret stands, with
-// nothing added around the text.
+// nothing added around the text; the user goes on typing after the word,
+// which is scrolled into view.
 void MainWindow::appendToSource(const QString &text)
 {
     QTextCursor cursor(编辑框1->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
+    编辑框1->setTextCursor(cursor);
+    编辑框1->ensureCursorVisible();
+    编辑框1->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace tesselvo

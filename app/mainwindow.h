@@ -35,6 +35,8 @@ public:
     static constexpr int kOuterHeight = 429;
     static constexpr int kLeft = 50;
     static constexpr int kTop = 50;
+    // Pixel size of the captions over the controls.
+    static constexpr int kCaptionPixels = 11;
 
     explicit MainWindow(Platform &platform, QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -53,6 +55,7 @@ public slots:
     void onOpenSource();
     void onSaveSource();
     void onChooseFont();
+    void onSyntaxColouringToggled(bool on);
     void onShowColourChart();
     void onCompilePage();
     void onPreviewPage();

@@ -1,17 +1,68 @@
 #include "platform.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 namespace tesselvo {
 
+namespace {
+
+// Keeps a name completer's list from standing on screen while its dialog is
+// closed: the list may open late, once the folder's listing arrives, and
+// would then lie over the main window and swallow the next click.
+class ClosedDialogPopups : public QObject
+{
+public:
+    explicit ClosedDialogPopups(QWidget *dialog) : QObject(dialog), m_dialog(dialog)
+    {
+        setObjectName(QStringLiteral("closedDialogPopups"));
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !m_dialog->isVisible())
+            if (auto *popup = qobject_cast<QWidget *>(watched))
+                QTimer::singleShot(0, popup, [popup, dialog = m_dialog] {
+                    if (!dialog->isVisible())
+                        popup->hide();
+                });
+        return false;
+    }
+
+private:
+    QWidget *m_dialog;
+};
+
+} // namespace
+
+void closeCompleterPopups(QWidget &dialog)
+{
+    QObject *guard = dialog.findChild<QObject *>(QStringLiteral("closedDialogPopups"),
+                                                 Qt::FindDirectChildrenOnly);
+    if (!guard)
+        guard = new ClosedDialogPopups(&dialog);
+    for (QCompleter *completer : dialog.findChildren<QCompleter *>()) {
+        QAbstractItemView *popup = completer->popup();
+        popup->removeEventFilter(guard);
+        popup->installEventFilter(guard);
+        if (!dialog.isVisible())
+            popup->hide();
+    }
+}
+
 std::optional<QString> DesktopPlatform::runFileDialog(QFileDialog &dialog)
 {
-    if (dialog.exec() != QDialog::Accepted)
+    const int answer = dialog.exec();
+    closeCompleterPopups(dialog);
+    if (answer != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || files.first().isEmpty())

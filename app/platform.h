@@ -35,6 +35,10 @@ public:
     virtual QString documentsFolder() = 0;
 };
 
+// Hides the name completers' lists of a dialog that has closed, now and
+// whenever one would open later while the dialog stays closed.
+void closeCompleterPopups(QWidget &dialog);
+
 class DesktopPlatform : public Platform
 {
 public:

@@ -48,6 +48,7 @@ SuffixWindow::SuffixWindow(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("suffixWindow"));
     setModal(true);
+    keepBlockingWindowInView(this);
     // The face and size these windows were laid out for.
     setFont(namedFont(QStringLiteral("宋体"), 12));
 

@@ -35,6 +35,9 @@ CommandTree::CommandTree(QWidget *parent) : QTreeWidget(parent)
     setIndentation(12);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
+    // A double-click picks a word; folding it away at the same time would
+    // hide a third of the tree after a few picks. The arrows still fold.
+    setExpandsOnDoubleClick(false);
 
     // parents[level - 1] is the latest item seen at that level.
     std::vector<QTreeWidgetItem *> parents;

@@ -1,12 +1,19 @@
 #include "fontcolourdialog.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFontDialog>
+#include <QFontComboBox>
+#include <QFontInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPixmap>
-#include <QVBoxLayout>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include <cmath>
 
 namespace tesselvo {
 
@@ -33,45 +40,117 @@ QIcon swatch(const QColor &colour)
     return QIcon(pixmap);
 }
 
+QCheckBox *styleBox(QWidget *dialog, const char *name, const QString &text)
+{
+    auto *box = new QCheckBox(text, dialog);
+    box->setObjectName(QString::fromUtf8(name));
+    return box;
+}
+
+// The size in points, also for a font given in pixels.
+int pointSizeOf(const QFont &font)
+{
+    if (font.pointSize() > 0)
+        return font.pointSize();
+    return static_cast<int>(std::lround(QFontInfo(font).pointSizeF()));
+}
+
 } // namespace
 
 FontColourDialog::FontColourDialog(QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("字体"));
 
-    m_font = new QFontDialog(this);
-    m_font->setObjectName(QStringLiteral("fontChoice"));
-    m_font->setWindowFlags(Qt::Widget);
-    m_font->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    m_face = new QFontComboBox(this);
+    m_face->setObjectName(QStringLiteral("faceChoice"));
+    m_size = new QSpinBox(this);
+    m_size->setObjectName(QStringLiteral("sizeChoice"));
+    m_size->setRange(4, 96);
+    m_size->setSuffix(QStringLiteral(" 磅"));
+    m_bold = styleBox(this, "boldChoice", QStringLiteral("粗体"));
+    m_italic = styleBox(this, "italicChoice", QStringLiteral("倾斜"));
+    m_underline = styleBox(this, "underlineChoice", QStringLiteral("下划线"));
+    m_strikeOut = styleBox(this, "strikeOutChoice", QStringLiteral("删除线"));
 
     m_colour = new QComboBox(this);
     m_colour->setObjectName(QStringLiteral("colourChoice"));
     for (const NamedColour &c : kColours)
         m_colour->addItem(swatch(QColor(c.rgb)), QString::fromUtf16(c.name), QColor(c.rgb));
     m_colour->addItem(QStringLiteral("其他颜色…"));
+
+    // Seen on the editor's own background, in a box of its own size so that
+    // a large font does not grow the dialog.
+    m_sample = new QLabel(QStringLiteral("<开始>中文网页 AaBbYyZz 123"), this);
+    m_sample->setObjectName(QStringLiteral("sample"));
+    m_sample->setTextFormat(Qt::PlainText);
+    m_sample->setAlignment(Qt::AlignCenter);
+    m_sample->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_sample->setBackgroundRole(QPalette::Base);
+    m_sample->setForegroundRole(QPalette::Text);
+    m_sample->setAutoFillBackground(true);
+    m_sample->setFixedSize(320, 64);
+
+    connect(m_face, &QFontComboBox::currentFontChanged, this, [this](const QFont &face) {
+        m_chosen.setFamily(face.family());
+        showSample();
+    });
+    connect(m_size, &QSpinBox::valueChanged, this, [this](int points) {
+        m_chosen.setPointSize(points);
+        showSample();
+    });
+    connect(m_bold, &QCheckBox::toggled, this, [this](bool on) {
+        m_chosen.setWeight(on ? QFont::Bold : QFont::Normal);
+        showSample();
+    });
+    connect(m_italic, &QCheckBox::toggled, this, [this](bool on) {
+        m_chosen.setItalic(on);
+        showSample();
+    });
+    connect(m_underline, &QCheckBox::toggled, this, [this](bool on) {
+        m_chosen.setUnderline(on);
+        showSample();
+    });
+    connect(m_strikeOut, &QCheckBox::toggled, this, [this](bool on) {
+        m_chosen.setStrikeOut(on);
+        showSample();
+    });
     connect(m_colour, &QComboBox::activated, this, &FontColourDialog::onColourPicked);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    auto *colourRow = new QFormLayout;
-    colourRow->addRow(QStringLiteral("颜色:"), m_colour);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_font);
-    layout->addLayout(colourRow);
-    layout->addWidget(buttons);
+    auto *styles = new QHBoxLayout;
+    for (QCheckBox *box : {m_bold, m_italic, m_underline, m_strikeOut})
+        styles->addWidget(box);
+    styles->addStretch();
+    auto *form = new QFormLayout(this);
+    form->addRow(QStringLiteral("字体:"), m_face);
+    form->addRow(QStringLiteral("大小:"), m_size);
+    form->addRow(QStringLiteral("样式:"), styles);
+    form->addRow(QStringLiteral("颜色:"), m_colour);
+    form->addRow(QStringLiteral("示例:"), m_sample);
+    form->addRow(buttons);
+    // As small as its contents, and not to be resized.
+    form->setSizeConstraint(QLayout::SetFixedSize);
+
+    setCurrent(font(), palette().color(QPalette::Text));
 }
 
 void FontColourDialog::setCurrent(const QFont &font, const QColor &colour)
 {
-    m_font->setCurrentFont(font);
+    m_chosen = font;
+    {
+        const QSignalBlocker blockFace(m_face), blockSize(m_size), blockBold(m_bold),
+            blockItalic(m_italic), blockUnderline(m_underline), blockStrikeOut(m_strikeOut);
+        m_face->setCurrentFont(font);
+        m_size->setValue(pointSizeOf(font));
+        m_bold->setChecked(font.weight() >= QFont::DemiBold);
+        m_italic->setChecked(font.italic());
+        m_underline->setChecked(font.underline());
+        m_strikeOut->setChecked(font.strikeOut());
+    }
     selectColour(colour);
-}
-
-QFont FontColourDialog::selectedFont() const
-{
-    return m_font->currentFont();
 }
 
 QColor FontColourDialog::selectedColour() const
@@ -90,17 +169,30 @@ void FontColourDialog::selectColour(const QColor &colour)
     }
     m_colour->setCurrentIndex(index);
     m_lastColourIndex = index;
+    showSample();
 }
 
+// "其他颜色…" asks for any colour, in a window with this dialog's buttons.
 void FontColourDialog::onColourPicked(int index)
 {
     if (index != m_colour->count() - 1) {
         m_lastColourIndex = index;
+        showSample();
         return;
     }
     const QColor previous = m_colour->itemData(m_lastColourIndex).value<QColor>();
-    const QColor chosen = QColorDialog::getColor(previous, this);
-    selectColour(chosen.isValid() ? chosen : previous);
+    QColorDialog colours(previous, this);
+    colours.setWindowFlags(windowFlags());
+    const bool chosen = colours.exec() == QDialog::Accepted && colours.selectedColor().isValid();
+    selectColour(chosen ? colours.selectedColor() : previous);
+}
+
+void FontColourDialog::showSample()
+{
+    m_sample->setFont(m_chosen);
+    QPalette palette = m_sample->palette();
+    palette.setColor(QPalette::Text, selectedColour());
+    m_sample->setPalette(palette);
 }
 
 } // namespace tesselvo

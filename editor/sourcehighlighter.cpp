@@ -6,6 +6,7 @@
 #include <QColor>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace tesselvo {
@@ -31,6 +32,34 @@ constexpr Style kStyles[] = {
     {SourceHighlighter::Kind::SuffixMistake, 0, QTextCharFormat::WaveUnderline, 0xFFFF0000},
     {SourceHighlighter::Kind::KeywordInText, 0, QTextCharFormat::SingleUnderline, 0xFFFF8000},
 };
+
+// Relative luminance, as contrast between text and background is measured.
+double luminance(const QColor &colour)
+{
+    const auto linear
+        = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
+        + 0.0722 * linear(colour.blueF());
+}
+
+// Below 3 : 1 small text becomes hard to read.
+bool readsWellOn(const QColor &colour, const QColor &background)
+{
+    const double a = luminance(colour) + 0.05;
+    const double b = luminance(background) + 0.05;
+    return std::max(a, b) / std::min(a, b) >= 3.0;
+}
+
+// A distance weighted the way the eye weighs red, green and blue; closer
+// than this, a coloured word is not told apart from the text around it.
+bool standsApart(const QColor &a, const QColor &b)
+{
+    const double meanRed = (a.red() + b.red()) / 2.0;
+    const double red = a.red() - b.red(), green = a.green() - b.green(), blue = a.blue() - b.blue();
+    const double distance = std::sqrt((2 + meanRed / 256) * red * red + 4 * green * green
+                                      + (2 + (255 - meanRed) / 256) * blue * blue);
+    return distance >= 100;
+}
 
 bool isSpace(QChar c)
 {
@@ -93,6 +122,34 @@ QTextCharFormat SourceHighlighter::format(Kind kind)
     return f;
 }
 
+void SourceHighlighter::setTextColours(const QColor &text, const QColor &background)
+{
+    if (text == m_text && background == m_background)
+        return;
+    m_text = text;
+    m_background = background;
+    rehighlight();
+}
+
+void SourceHighlighter::setColouring(bool on)
+{
+    if (on == m_colouring)
+        return;
+    m_colouring = on;
+    rehighlight();
+}
+
+QTextCharFormat SourceHighlighter::shownFormat(Kind kind) const
+{
+    QTextCharFormat f = format(kind);
+    if (!f.hasProperty(QTextFormat::ForegroundBrush))
+        return f;
+    const QColor colour = f.foreground().color();
+    if (!m_colouring || !readsWellOn(colour, m_background) || !standsApart(colour, m_text))
+        f.clearForeground();
+    return f;
+}
+
 // Adds `extra` to what the characters already show, a run of equal formats
 // at a time.
 void SourceHighlighter::mark(int start, int length, const QTextCharFormat &extra)
@@ -119,7 +176,7 @@ void SourceHighlighter::highlightBlock(const QString &text)
     int valueStart = -1; // where the value being read began
     const auto endValue = [&](int end) {
         if (valueStart >= 0 && end > valueStart) {
-            mark(valueStart, end - valueStart, format(Kind::Value));
+            mark(valueStart, end - valueStart, shownFormat(Kind::Value));
             std::fill(value.begin() + valueStart, value.begin() + end, true);
         }
         valueStart = -1;
@@ -128,12 +185,12 @@ void SourceHighlighter::highlightBlock(const QString &text)
         const QChar c = text[i];
         if (!in && c == u'<') {
             in = true;
-            mark(i, 1, format(Kind::Bracket));
+            mark(i, 1, shownFormat(Kind::Bracket));
             if (i + 1 < text.size() && text[i + 1] == u'/')
-                mark(i + 1, 1, format(Kind::Bracket));
+                mark(i + 1, 1, shownFormat(Kind::Bracket));
         } else if (in && c == u'>') {
             endValue(i);
-            mark(i, 1, format(Kind::Bracket));
+            mark(i, 1, shownFormat(Kind::Bracket));
             inside[i] = true;
             in = false;
             continue;
@@ -152,10 +209,10 @@ void SourceHighlighter::highlightBlock(const QString &text)
         const int length = static_cast<int>(word.length);
         if (inside[start]) {
             if (!value[start])
-                mark(start, length, format(Kind::CommandWord));
+                mark(start, length, shownFormat(Kind::CommandWord));
             continue;
         }
-        QTextCharFormat f = format(Kind::KeywordInText);
+        QTextCharFormat f = shownFormat(Kind::KeywordInText);
         f.setToolTip(keywordToolTip(text.mid(start, length), *word.pass));
         mark(start, length, f);
     }
@@ -166,7 +223,7 @@ void SourceHighlighter::highlightBlock(const QString &text)
         for (int at = text.indexOf(suffix.text); at >= 0; at = text.indexOf(suffix.text, at + 1)) {
             if (!inside[at] || at == 0 || text[at - 1].unicode() < 0x80)
                 continue;
-            QTextCharFormat f = format(Kind::SuffixMistake);
+            QTextCharFormat f = shownFormat(Kind::SuffixMistake);
             f.setToolTip(suffixToolTip(suffix));
             mark(at, static_cast<int>(suffix.text.size()), f);
         }
@@ -176,7 +233,7 @@ void SourceHighlighter::highlightBlock(const QString &text)
             const int length = static_cast<int>(heading.size());
             if (!inside[at] || value[at] || !standsAlone(text, at, length))
                 continue;
-            QTextCharFormat f = format(Kind::SuffixMistake);
+            QTextCharFormat f = shownFormat(Kind::SuffixMistake);
             f.setToolTip(headingToolTip(heading));
             mark(at, length, f);
         }

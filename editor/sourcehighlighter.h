@@ -25,14 +25,29 @@ public:
 
     explicit SourceHighlighter(QTextDocument *document);
 
-    // How each kind is shown, tooltips aside.
+    // How each kind is meant to look, tooltips aside.
     static QTextCharFormat format(Kind kind);
+
+    // The editor's text colour and background. A kind keeps its own colour
+    // only where that colour reads well on the background and stands apart
+    // from the text colour; elsewhere it takes the text colour.
+    void setTextColours(const QColor &text, const QColor &background);
+    // Off, the whole text takes the text colour; the marks stay.
+    void setColouring(bool on);
+    bool colouring() const { return m_colouring; }
+
+    // How each kind is shown with the present colours, tooltips aside.
+    QTextCharFormat shownFormat(Kind kind) const;
 
 protected:
     void highlightBlock(const QString &text) override;
 
 private:
     void mark(int start, int length, const QTextCharFormat &extra);
+
+    QColor m_text = Qt::black;
+    QColor m_background = Qt::white;
+    bool m_colouring = true;
 };
 
 } // namespace tesselvo

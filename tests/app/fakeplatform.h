@@ -16,6 +16,7 @@ public:
     QStringList fileAnswers; // in order; a null string cancels the dialog
     QStringList dialogsShown; // object names
     QStringList dialogFilters;
+    QStringList dialogTitles; // of the file dialogs
     QStringList warnings;
     QList<QUrl> openedUrls;
     QString documents;
@@ -27,6 +28,7 @@ public:
     {
         dialogsShown << dialog.objectName();
         dialogFilters << dialog.nameFilters().join(QLatin1Char(';'));
+        dialogTitles << dialog.windowTitle();
         const QString answer = fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
         if (answer.isNull())
             return std::nullopt;

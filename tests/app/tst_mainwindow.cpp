@@ -2,7 +2,9 @@
 #include "windowtest.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -10,7 +12,10 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <optional>
 
@@ -24,9 +29,15 @@ private slots:
     void windowFrame();
     void controls_data();
     void controls();
+    void captionsFit_data();
+    void captionsFit();
+    void editorHasFocusAtStart();
     void editorScrollsAndDoesNotWrap();
     void pageBufferIsNeverSeen();
     void menus();
+    void fileDialogTitles_data();
+    void fileDialogTitles();
+    void syntaxColouringRemembered();
 
     void compileWritesPage_data();
     void compileWritesPage();
@@ -50,6 +61,8 @@ private slots:
     void openCutsAtZeroByte();
 
     void treeItemAppendsAtEnd();
+    void treeStaysExpandedAfterPicks();
+    void pickedWordShownAndTypedAfter();
     void suggestionsFollowTyping();
     void suggestionReplacesLastCharacter();
 
@@ -67,6 +80,9 @@ private:
     QStringList suggested() const;
     void type(const QString &text) const;
     void doubleClick(QAbstractItemView *view, const QRect &item) const;
+    void pick(QTreeWidgetItem *item) const;
+    void activate() const;
+    bool anyColouredText() const;
 };
 
 QAction *TestMainWindow::menuItem(const QString &menu, const QString &item) const
@@ -94,6 +110,32 @@ void TestMainWindow::doubleClick(QAbstractItemView *view, const QRect &item) con
 {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, item.center());
+}
+
+// A double-click on the start of a tree word, scrolled into view first as a
+// person would; the ends of deep words lie beyond the narrow tree's edge.
+void TestMainWindow::pick(QTreeWidgetItem *item) const
+{
+    tree()->scrollToItem(item);
+    const QRect word = tree()->visualItemRect(item);
+    doubleClick(tree(), QRect(word.left(), word.top(), 16, word.height()));
+}
+
+// Keyboard focus is only given within the active window.
+void TestMainWindow::activate() const
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+// Whether the highlighter gave any character of the editor a colour of its own.
+bool TestMainWindow::anyColouredText() const
+{
+    for (QTextBlock b = editor()->document()->begin(); b.isValid(); b = b.next())
+        for (const QTextLayout::FormatRange &range : b.layout()->formats())
+            if (range.format.hasProperty(QTextFormat::ForegroundBrush))
+                return true;
+    return false;
 }
 
 // Chinese reaches the editor from an input method, as a committed string.
@@ -164,6 +206,37 @@ void TestMainWindow::controls()
     }
 }
 
+void TestMainWindow::captionsFit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("标签1") << "标签1";
+    QTest::newRow("标签2") << "标签2";
+    QTest::newRow("标签3") << "标签3";
+}
+
+// Each caption shows whole, colon included, within the label's place.
+void TestMainWindow::captionsFit()
+{
+    QFETCH(QString, name);
+    auto *label = window->findChild<QLabel *>(name);
+    QVERIFY(label);
+    const QFontMetrics metrics(label->font());
+    const QRect room = label->contentsRect();
+    QVERIFY2(metrics.horizontalAdvance(label->text()) <= room.width(),
+             qPrintable(QStringLiteral("%1 px for %2 px")
+                            .arg(metrics.horizontalAdvance(label->text()))
+                            .arg(room.width())));
+    QVERIFY(metrics.height() <= room.height());
+}
+
+void TestMainWindow::editorHasFocusAtStart()
+{
+    activate();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor()));
+    QTest::keyClicks(QApplication::focusWidget(), "<b>");
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<b>"));
+}
+
 void TestMainWindow::editorScrollsAndDoesNotWrap()
 {
     QPlainTextEdit *e = editor();
@@ -187,7 +260,7 @@ void TestMainWindow::menus()
     QCOMPARE(tops[0]->text(), QStringLiteral("文件"));
     QCOMPARE(tops[1]->text(), QStringLiteral("帮助"));
     const QStringList fileItems
-        = {"打开", "保存", "字体", "查看颜色图表", "编译成网页", "预览网页"};
+        = {"打开", "保存", "字体", "语法着色", "查看颜色图表", "编译成网页", "预览网页"};
     const QStringList helpItems = {"编辑格式", "命令后缀", "关于"};
     QStringList seen;
     for (QAction *a : tops[0]->menu()->actions())
@@ -208,6 +281,52 @@ void TestMainWindow::menus()
     QCOMPARE(platform->dialogsShown, QStringList {QStringLiteral("通用对话框3")});
     QCOMPARE(platform->dialogFilters, QStringList {QStringLiteral("网页文件 (*.htm)")});
     QCOMPARE(readFile(dir->filePath(QStringLiteral("viaMenu.htm"))), QByteArray("<html>"));
+}
+
+void TestMainWindow::fileDialogTitles_data()
+{
+    QTest::addColumn<Handler>("handler");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("open") << &MainWindow::onOpenSource << "打开源文件";
+    QTest::newRow("save") << &MainWindow::onSaveSource << "保存源文件";
+    QTest::newRow("compile") << &MainWindow::onCompilePage << "编译成网页";
+}
+
+void TestMainWindow::fileDialogTitles()
+{
+    QFETCH(Handler, handler);
+    QFETCH(QString, title);
+    (window->*handler)(); // cancelled
+    QCOMPARE(platform->dialogTitles, QStringList {title});
+}
+
+// On at first; turned off, the whole text takes the editor's colour, at
+// this start and the next.
+void TestMainWindow::syntaxColouringRemembered()
+{
+    QAction *colouring = menuItem(QStringLiteral("文件"), QStringLiteral("语法着色"));
+    QVERIFY(colouring);
+    QVERIFY(colouring->isCheckable());
+    QVERIFY(colouring->isChecked());
+    editor()->setPlainText(QStringLiteral("<开始><身体 背景颜色=#FFFFCC>你好</身体>"));
+    QTRY_VERIFY(anyColouredText());
+
+    colouring->trigger();
+    QVERIFY(!colouring->isChecked());
+    QVERIFY(!anyColouredText());
+
+    delete window;
+    window = new MainWindow(*platform);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    colouring = menuItem(QStringLiteral("文件"), QStringLiteral("语法着色"));
+    QVERIFY(!colouring->isChecked());
+    editor()->setPlainText(QStringLiteral("<开始><身体 背景颜色=#FFFFCC>你好</身体>"));
+    QTest::qWait(50);
+    QVERIFY(!anyColouredText());
+
+    colouring->trigger();
+    QTRY_VERIFY(anyColouredText());
 }
 
 void TestMainWindow::compileWritesPage_data()
@@ -473,7 +592,7 @@ void TestMainWindow::openCutsAtZeroByte()
 }
 
 // Double-click and Enter both pick an item; the word goes to the very end,
-// suffix and all, and the caret stays where it stood.
+// suffix and all, wherever the caret stood, and the caret follows it.
 void TestMainWindow::treeItemAppendsAtEnd()
 {
     editor()->setPlainText(QStringLiteral("<>"));
@@ -494,7 +613,52 @@ void TestMainWindow::treeItemAppendsAtEnd()
         QTest::keyClick(tree(), Qt::Key_Return);
     }
     QCOMPARE(editor()->toPlainText(), QStringLiteral("<>开始表格..方法[n]"));
-    QCOMPARE(editor()->textCursor().position(), 1);
+    QCOMPARE(editor()->textCursor().position(), editor()->toPlainText().size());
+}
+
+// Picking a word with words under it leaves every branch open; the arrows
+// still fold.
+void TestMainWindow::treeStaysExpandedAfterPicks()
+{
+    QList<QTreeWidgetItem *> branches;
+    for (QTreeWidgetItemIterator it(tree()); *it; ++it)
+        if ((*it)->childCount() > 0)
+            branches << *it;
+    QVERIFY(branches.size() > 20);
+    QString picked;
+    for (QTreeWidgetItem *branch : branches) {
+        pick(branch);
+        picked += branch->text(0);
+    }
+    QCOMPARE(editor()->toPlainText(), picked);
+    for (QTreeWidgetItem *branch : branches)
+        QVERIFY2(branch->isExpanded(), qPrintable(branch->text(0)));
+
+    tree()->collapseItem(branches[0]);
+    QVERIFY(!branches[0]->isExpanded());
+}
+
+// With the end of a long text out of view and the caret at its start, a
+// pick shows the word, and typing goes on right after it.
+void TestMainWindow::pickedWordShownAndTypedAfter()
+{
+    activate();
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("第%1行").arg(i);
+    editor()->setPlainText(lines.join(u'\n'));
+    editor()->moveCursor(QTextCursor::Start);
+    tree()->setFocus();
+
+    pick(
+        tree()->findItems(QStringLiteral("表格.."), Qt::MatchExactly | Qt::MatchRecursive).first());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor()));
+    QVERIFY(editor()->toPlainText().endsWith(QStringLiteral("第199行表格..")));
+    QCOMPARE(editor()->textCursor().position(), editor()->toPlainText().size());
+    QVERIFY(editor()->viewport()->rect().contains(editor()->cursorRect()));
+
+    QTest::keyClicks(QApplication::focusWidget(), "<x>");
+    QVERIFY(editor()->toPlainText().endsWith(QStringLiteral("第199行表格..<x>")));
 }
 
 void TestMainWindow::suggestionsFollowTyping()

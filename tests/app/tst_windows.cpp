@@ -3,11 +3,20 @@
 #include "fontfallback.h"
 #include "windowtest.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSizeGrip>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -39,8 +48,15 @@ private slots:
     void namedFontsFallBackToInstalledFaces_data();
     void namedFontsFallBackToInstalledFaces();
 
+    void blockingWindowsStayInView_data();
+    void blockingWindowsStayInView();
+
     void fontChoiceCarriedOver();
     void fontChoiceCancelled();
+    void fontDialogCompactOverMainWindow();
+    void fontSampleShowsChoice();
+
+    void fileDialogLeavesNoPopup();
 
     void colourChartWrittenAndOpened();
     void colourChartOverwritten();
@@ -191,6 +207,45 @@ void TestWindows::namedFontsFallBackToInstalledFaces()
     QCOMPARE(QFontInfo(font).pixelSize(), 19);
 }
 
+void TestWindows::blockingWindowsStayInView_data()
+{
+    QTest::addColumn<Handler>("handler");
+    QTest::newRow("edit format") << &MainWindow::onShowEditFormat;
+    QTest::newRow("command suffixes") << &MainWindow::onShowCommandSuffixes;
+    QTest::newRow("about") << &MainWindow::onShowAbout;
+    QTest::newRow("font") << &MainWindow::onChooseFont;
+    QTest::newRow("file dialogs") << Handler();
+}
+
+// Windows that block the main window offer no minimising, and where a window
+// manager minimises one all the same it comes straight back.
+void TestWindows::blockingWindowsStayInView()
+{
+    QFETCH(Handler, handler);
+    const auto check = [](QWidget &blocker) {
+        const Qt::WindowFlags flags = blocker.windowFlags();
+        QVERIFY2(!(flags & Qt::WindowMinimizeButtonHint), qPrintable(blocker.objectName()));
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        blocker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&blocker));
+        blocker.setWindowState(blocker.windowState() | Qt::WindowMinimized);
+        QTRY_VERIFY2(!blocker.isMinimized(), qPrintable(blocker.objectName()));
+        QVERIFY(blocker.isVisible());
+        blocker.hide();
+    };
+    if (!handler) {
+        const QList<QFileDialog *> dialogs = window->findChildren<QFileDialog *>();
+        QCOMPARE(dialogs.size(), 3);
+        for (QFileDialog *dialog : dialogs)
+            check(*dialog);
+        return;
+    }
+    platform->answerWindows([&](QDialog &dialog) { check(dialog); });
+    (window->*handler)();
+    QCOMPARE(platform->dialogsShown.size(), 1);
+}
+
 void TestWindows::fontChoiceCarriedOver()
 {
     const QString text = QStringLiteral("<开始>\n保留原文");
@@ -256,6 +311,106 @@ void TestWindows::fontChoiceCancelled()
     window->onChooseFont();
     QCOMPARE(editor()->font(), before);
     QCOMPARE(editor()->palette().color(QPalette::Text), colourBefore);
+}
+
+// Smaller than the main window, centred over it, not resizable.
+void TestWindows::fontDialogCompactOverMainWindow()
+{
+    platform->answerWindows([&](QDialog &dialog) {
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect main = window->frameGeometry();
+        const QRect own = dialog.frameGeometry();
+        QVERIFY2(own.width() < main.width() && own.height() < main.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(own.width()).arg(own.height())));
+        QVERIFY2((own.center() - main.center()).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("%1,%2").arg(own.left()).arg(own.top())));
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        for (const QSizeGrip *grip : dialog.findChildren<QSizeGrip *>())
+            QVERIFY(!grip->isVisible());
+    });
+    window->onChooseFont();
+    QCOMPARE(platform->dialogsShown, QStringList {QStringLiteral("通用对话框4")});
+}
+
+// The sample shows Chinese and Latin text as the editor will: in the face,
+// size, style and colour handed in, and in what the user then changes.
+void TestWindows::fontSampleShowsChoice()
+{
+    tesselvo::FontColourDialog dialog;
+    auto *sample = dialog.findChild<QLabel *>(QStringLiteral("sample"));
+    QVERIFY(sample);
+    QVERIFY(sample->text().contains(QStringLiteral("中文")));
+    QVERIFY(sample->text().contains(QStringLiteral("AaBb")));
+
+    QFont font(QStringLiteral("AR PL UMing CN"));
+    font.setPointSize(13);
+    font.setItalic(true);
+    dialog.setCurrent(font, QColor(0x00, 0x80, 0x80));
+    QCOMPARE(sample->font(), font);
+    QCOMPARE(sample->palette().color(sample->foregroundRole()), QColor(0x00, 0x80, 0x80));
+
+    dialog.findChild<QSpinBox *>(QStringLiteral("sizeChoice"))->setValue(20);
+    dialog.findChild<QCheckBox *>(QStringLiteral("boldChoice"))->setChecked(true);
+    dialog.findChild<QCheckBox *>(QStringLiteral("underlineChoice"))->setChecked(true);
+    auto *colours = dialog.findChild<QComboBox *>(QStringLiteral("colourChoice"));
+    const int red = colours->findText(QStringLiteral("红色"));
+    colours->setCurrentIndex(red);
+    emit colours->activated(red);
+
+    font.setPointSize(20);
+    font.setWeight(QFont::Bold);
+    font.setUnderline(true);
+    QCOMPARE(dialog.selectedFont(), font);
+    QCOMPARE(dialog.selectedColour(), QColor(Qt::red));
+    QCOMPARE(sample->font(), font);
+    QCOMPARE(sample->palette().color(sample->foregroundRole()), QColor(Qt::red));
+}
+
+// Typing a name that an existing file starts with opens the name completer's
+// list; when Return accepts the dialog, no list of it stays on screen, not
+// even one that opens late.
+void TestWindows::fileDialogLeavesNoPopup()
+{
+    QFile existing(dir->filePath(QStringLiteral("page.rrr")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    QFileDialog dialog(window);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDirectory(dir->path());
+    QCompleter *completer = nullptr;
+    bool listShown = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        completer = name->completer();
+        QVERIFY(completer);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        name->setFocus();
+        // The list opens once the folder's listing has come in.
+        QTest::keyClicks(name, "pa");
+        QVERIFY(QTest::qWaitFor([&] { return completer->completionCount() > 0; }, 5000));
+        QTest::keyClicks(name, "g");
+        listShown = completer->popup()->isVisible();
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog.isVisible()) // the first Return only closed the list
+            QTest::keyClick(name, Qt::Key_Return);
+    });
+    tesselvo::DesktopPlatform desktop;
+    const std::optional<QString> chosen = desktop.runFileDialog(dialog);
+    QVERIFY(chosen);
+    QVERIFY(listShown);
+
+    const auto popupsShown = [] {
+        int shown = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            shown += w->isVisible() && (w->windowType() == Qt::Popup);
+        return shown;
+    };
+    QCOMPARE(popupsShown(), 0);
+    completer->complete();
+    QTest::qWait(50);
+    QCOMPARE(popupsShown(), 0);
 }
 
 // The documents folder does not exist yet; it is made, the chart written

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,7 +14,9 @@ Q_DECLARE_METATYPE(Handler)
 
 // Every test function gets a main window of its own on screen, a person's
 // answers at hand, and a fresh folder (with a documents folder inside it,
-// not yet made) for the files it writes.
+// not yet made) for the files it writes. The program's settings live in
+// that folder too, so each test starts from the defaults and no test
+// touches the user's own.
 class WindowTest : public QObject
 {
     Q_OBJECT
@@ -21,13 +24,15 @@ class WindowTest : public QObject
 protected slots:
     void init()
     {
+        dir = new QTemporaryDir;
+        QVERIFY(dir->isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           dir->filePath(QStringLiteral("settings")));
         platform = new FakePlatform;
+        platform->documents = dir->filePath(QStringLiteral("文档"));
         window = new tesselvo::MainWindow(*platform);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        dir = new QTemporaryDir;
-        QVERIFY(dir->isValid());
-        platform->documents = dir->filePath(QStringLiteral("文档"));
     }
 
     void cleanup()

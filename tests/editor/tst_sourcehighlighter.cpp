@@ -27,6 +27,8 @@ private slots:
     void formats_data();
     void formats();
     void editorShowsTheMarksToolTip();
+    void coloursGiveWayToTheUsers_data();
+    void coloursGiveWayToTheUsers();
     void translatedWordsAgreeWithTheCompiler();
 };
 
@@ -143,6 +145,59 @@ void TestSourceHighlighter::editorShowsTheMarksToolTip()
     QVERIFY(editor.toolTipAt(3).contains(QStringLiteral("后缀“..”")));
     QVERIFY(editor.toolTipAt(1).isEmpty());
     QVERIFY(editor.toolTipAt(8).contains(QStringLiteral("color")));
+}
+
+void TestSourceHighlighter::coloursGiveWayToTheUsers_data()
+{
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<bool>("colouring");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("ownColour");
+
+    const QColor white(Qt::white), black(Qt::black), navy(0x00, 0x00, 0x80), dark(0x20, 0x20, 0x20);
+    // clang-format off
+    QTest::newRow("black text: command word") << black << white << true << Kind::CommandWord << true;
+    QTest::newRow("red text: bracket") << QColor(Qt::red) << white << true << Kind::Bracket << true;
+    QTest::newRow("navy text: command word alike") << navy << white << true << Kind::CommandWord << false;
+    QTest::newRow("navy text: value apart") << navy << white << true << Kind::Value << true;
+    QTest::newRow("dark background: command word") << white << dark << true << Kind::CommandWord << false;
+    QTest::newRow("dark background: value") << white << dark << true << Kind::Value << false;
+    QTest::newRow("colouring off: bracket") << black << white << false << Kind::Bracket << false;
+    QTest::newRow("colouring off: suffix mark") << black << white << false << Kind::SuffixMistake << false;
+    // clang-format on
+}
+
+// A kind keeps its colour only where it reads on the background and stands
+// apart from the chosen text colour; the marks' underlines always stay.
+void TestSourceHighlighter::coloursGiveWayToTheUsers()
+{
+    QFETCH(QColor, text);
+    QFETCH(QColor, background);
+    QFETCH(bool, colouring);
+    QFETCH(Kind, kind);
+    QFETCH(bool, ownColour);
+
+    QTextDocument document;
+    SourceHighlighter highlighter(&document);
+    highlighter.setTextColours(text, background);
+    highlighter.setColouring(colouring);
+    const QTextCharFormat shown = highlighter.shownFormat(kind);
+    const QTextCharFormat meant = SourceHighlighter::format(kind);
+    QCOMPARE(shown.hasProperty(QTextFormat::ForegroundBrush), ownColour);
+    if (ownColour)
+        QCOMPARE(shown.foreground(), meant.foreground());
+    QCOMPARE(shown.underlineStyle(), meant.underlineStyle());
+    QCOMPARE(shown.underlineColor(), meant.underlineColor());
+
+    // And so in the text itself.
+    document.setPlainText(QStringLiteral("<身体 背景颜色=#FFFFCC>开始<表格..>"));
+    highlighter.rehighlight();
+    const int at = kind == Kind::CommandWord ? 1
+        : kind == Kind::Bracket              ? 0
+        : kind == Kind::Value                ? 10
+                                             : 23;
+    QCOMPARE(formatAt(document, at).hasProperty(QTextFormat::ForegroundBrush), ownColour);
 }
 
 // Replacing the words found by their pass's replacement gives the page the
