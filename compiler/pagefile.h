@@ -31,6 +31,8 @@ public:
     bool write(std::string_view data, std::string &error);
     // The page is complete: put it in place.
     bool commit(std::string &error);
+    // Written as the page is made, with nothing to take back on failure.
+    bool direct() const { return m_direct; }
 
 private:
     void discard();

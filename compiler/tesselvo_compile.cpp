@@ -2,10 +2,14 @@
 // text, translates it and writes the page; a thin shell around Translator,
 // fed as the text is read.
 
+#include "checks.h"
+#include "page.h"
 #include "pagefile.h"
 #include "translate.h"
 
+#include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,17 +21,29 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <iconv.h>
+#include <langinfo.h>
 #endif
 
 namespace {
 
 const char kUsage[]
-    = "Usage: tesselvo-compile [INPUT] [-o OUTPUT]\n"
+    = "Usage: tesselvo-compile [OPTION]... [INPUT] [-o OUTPUT]\n"
       "Translates a Tesselvo source text (GBK) into an HTML page.\n"
       "\n"
       "  INPUT       source file to read; standard input when absent or \"-\"\n"
       "  -o OUTPUT   page file to write, exactly as named (no extension is\n"
       "              added); standard output when absent or \"-\"\n"
+      "  --declare-charset  start the page with <meta charset=\"gbk\">\n"
+      "  --utf8      make the page UTF-8 (it says so); the source stays GBK.\n"
+      "              A source byte that is not GBK text is refused with its\n"
+      "              line and column, and nothing is written\n"
+      "  --commands-only  translate keywords only inside commands (from \"<\"\n"
+      "              to the next \">\"); the visible text stays as typed\n"
+      "  --check     write no page: list what will not come out as meant,\n"
+      "              FILE:LINE:COLUMN: warning: MESSAGE (Chinese, in GBK in a\n"
+      "              GBK locale, else UTF-8); exit status 1 when there is any\n"
       "  -h, --help  show this help\n"
       "  --version   show the program's version\n"
       "\n"
@@ -45,6 +61,8 @@ struct Options
 {
     std::string input = "-";
     std::string output = "-";
+    tesselvo::PageOptions page;
+    bool check = false;
 };
 
 int fail(const std::string &message)
@@ -56,6 +74,129 @@ int fail(const std::string &message)
 std::string shownName(const std::string &name, const char *standard)
 {
     return name == "-" ? standard : tesselvo::printableName(name);
+}
+
+// The checks' messages are Chinese: in GBK where the terminal's locale is a
+// GBK one, in UTF-8 everywhere else.
+class TerminalText
+{
+public:
+    TerminalText()
+    {
+#ifndef _WIN32
+        std::setlocale(LC_CTYPE, "");
+        std::string codeset = nl_langinfo(CODESET);
+        for (char &c : codeset)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (codeset == "GBK" || codeset == "GB2312" || codeset == "GB18030" || codeset == "CP936")
+            m_toGbk = iconv_open("CP936", "UTF-8");
+#endif
+    }
+    ~TerminalText()
+    {
+#ifndef _WIN32
+        if (m_toGbk != reinterpret_cast<iconv_t>(-1))
+            iconv_close(m_toGbk);
+#endif
+    }
+
+    std::string operator()(const std::string &utf8) const
+    {
+#ifndef _WIN32
+        if (m_toGbk == reinterpret_cast<iconv_t>(-1))
+            return utf8;
+        std::string out(utf8.size() * 2 + 4, '\0');
+        char *in = const_cast<char *>(utf8.data());
+        char *outp = out.data();
+        std::size_t inLeft = utf8.size(), outLeft = out.size();
+        iconv(m_toGbk, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(m_toGbk, &in, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1))
+            return utf8;
+        out.resize(out.size() - outLeft);
+        return out;
+#else
+        return utf8;
+#endif
+    }
+
+private:
+#ifndef _WIN32
+    iconv_t m_toGbk = reinterpret_cast<iconv_t>(-1);
+#endif
+};
+
+// Reads pieces of the text until its end or its first zero byte; nothing
+// after a zero byte is read (the text may never end, as /dev/zero does not).
+class SourceReader
+{
+public:
+    explicit SourceReader(std::FILE *in) : m_in(in), m_buffer(tesselvo::Translator::kPieceSize) {}
+
+    // The next piece; empty at the end.
+    std::string_view next()
+    {
+        if (m_ended)
+            return {};
+        const std::size_t n = std::fread(m_buffer.data(), 1, m_buffer.size(), m_in);
+        std::string_view piece(m_buffer.data(), n);
+        const std::size_t zero = piece.find('\0');
+        if (zero != std::string_view::npos) {
+            m_cut = true;
+            piece = piece.substr(0, zero);
+        }
+        m_ended = m_cut || n < m_buffer.size();
+        m_offset += piece.size();
+        return piece;
+    }
+    bool cut() const { return m_cut; }
+    bool ended() const { return m_ended; }
+    bool failed() const { return !m_cut && std::ferror(m_in); }
+    std::uint64_t offset() const { return m_offset; }
+
+private:
+    std::FILE *m_in;
+    std::vector<char> m_buffer;
+    bool m_cut = false;
+    bool m_ended = false;
+    std::uint64_t m_offset = 0;
+};
+
+void noteZeroByte(const SourceReader &reader)
+{
+    if (reader.cut()) {
+        std::cerr << "tesselvo-compile: note: the text ends at the zero byte at offset "
+                  << reader.offset() << "; what follows it is left out\n";
+    }
+}
+
+// --check: one line per finding, FILE:LINE:COLUMN: warning: MESSAGE.
+int checkSource(SourceReader &reader, const std::string &inputName, const Options &opts)
+{
+    std::string text;
+    while (!reader.ended())
+        text.append(reader.next());
+    if (reader.failed())
+        return fail("cannot read " + inputName + ": " + std::strerror(errno));
+    noteZeroByte(reader);
+    const TerminalText terminal;
+    const std::string file = opts.input == "-" ? "<stdin>" : inputName;
+    tesselvo::LineState state;
+    std::size_t findings = 0;
+    std::uint64_t lineNumber = 1;
+    for (std::size_t at = 0; at < text.size(); ++lineNumber) {
+        const std::size_t end = text.find('\n', at);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line = std::string_view(text).substr(at, next - at);
+        for (const tesselvo::Finding &f : tesselvo::checkLine(line, state, opts.page).findings) {
+            std::cout << file << ':' << lineNumber << ':'
+                      << tesselvo::characterColumn(line, f.start)
+                      << ": warning: " << terminal(f.message) << '\n';
+            ++findings;
+        }
+        at = next;
+    }
+    std::cout.flush();
+    return findings ? 1 : 0;
 }
 
 } // namespace
@@ -80,6 +221,14 @@ int main(int argc, char **argv)
                 return 2;
             }
             opts.output = argv[++i];
+        } else if (arg == "--declare-charset") {
+            opts.page.declareCharset = true;
+        } else if (arg == "--utf8") {
+            opts.page.utf8 = true;
+        } else if (arg == "--commands-only") {
+            opts.page.commandsOnly = true;
+        } else if (arg == "--check") {
+            opts.check = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             std::cerr << "tesselvo-compile: unknown option " << arg << '\n' << kUsage;
             return 2;
@@ -104,55 +253,51 @@ int main(int argc, char **argv)
         if (!in)
             return fail("cannot open " + inputName + ": " + std::strerror(errno));
     }
-    const auto closeInput = [&] {
-        if (in != stdin)
-            std::fclose(in);
-    };
+    struct CloseInput
+    {
+        std::FILE *in;
+        ~CloseInput()
+        {
+            if (in != stdin)
+                std::fclose(in);
+        }
+    } closeInput {in};
+    SourceReader reader(in);
+    if (opts.check)
+        return checkSource(reader, inputName, opts);
 
     std::string error;
     tesselvo::PageFile output;
-    if (!output.open(opts.output, error)) {
-        closeInput();
+    if (!output.open(opts.output, error))
         return fail("cannot write " + outputName + ": " + error);
-    }
 
     // Read, translate and write piece by piece, so that memory stays small
-    // whatever the size of the text. The text ends at its first zero byte:
-    // nothing after it is read (it may never end, as /dev/zero does not).
-    tesselvo::Translator translator;
-    std::vector<char> buffer(tesselvo::Translator::kPieceSize);
+    // whatever the size of the text. A UTF-8 page that goes straight to its
+    // target is held back until the whole source is known to be GBK text,
+    // so a refusal leaves nothing written.
+    const bool holdBack = opts.page.utf8 && output.direct();
+    tesselvo::PageMaker maker(opts.page);
     std::string page;
-    std::uint64_t offset = 0; // bytes read before the current piece
-    bool cut = false;
-    while (!cut) {
-        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
-        if (n == 0)
-            break;
-        std::string_view piece(buffer.data(), n);
-        const std::size_t zero = piece.find('\0');
-        if (zero != std::string_view::npos) {
-            cut = true;
-            piece = piece.substr(0, zero);
+    const auto refuse = [&] {
+        const tesselvo::SourcePlace at = *maker.failure();
+        return fail(inputName + ":" + std::to_string(at.line) + ":" + std::to_string(at.column)
+                    + ": not GBK text, so the page cannot be made in UTF-8; nothing was written");
+    };
+    while (!reader.ended()) {
+        const std::string_view piece = reader.next();
+        if (!maker.feed(piece, page))
+            return refuse();
+        if (!holdBack) {
+            if (!output.write(page, error))
+                return fail("cannot write " + outputName + ": " + error);
+            page.clear();
         }
-        translator.feed(piece, page);
-        if (!output.write(page, error)) {
-            closeInput();
-            return fail("cannot write " + outputName + ": " + error);
-        }
-        page.clear();
-        offset += piece.size();
     }
-    const bool readFailed = !cut && std::ferror(in);
-    const int readErrno = errno;
-    closeInput();
-    if (readFailed)
-        return fail("cannot read " + inputName + ": " + std::strerror(readErrno));
-
-    if (cut) {
-        std::cerr << "tesselvo-compile: note: the text ends at the zero byte at offset " << offset
-                  << "; what follows it is left out\n";
-    }
-    translator.finish(page);
+    if (reader.failed())
+        return fail("cannot read " + inputName + ": " + std::strerror(errno));
+    noteZeroByte(reader);
+    if (!maker.finish(page))
+        return refuse();
     if (!output.write(page, error) || !output.commit(error))
         return fail("cannot write " + outputName + ": " + error);
     return 0;

@@ -147,6 +147,35 @@ timeout 10 "$compile" /dev/zero -o "$work/zero-forever.htm" 2>/dev/null
 check "endless zeros end at the first" test $? -eq 0
 check "endless zeros give an empty page" test ! -s "$work/zero-forever.htm"
 
+# Page options. Texts are written here in UTF-8 and made GBK.
+gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
+gbk '<开始>你好' >"$work/hello.rrr"
+"$compile" --declare-charset "$work/hello.rrr" >"$work/declared"
+check "declared charset starts the page" \
+    test "$(cat "$work/declared")" = "<meta charset=\"gbk\">$(gbk '<html>你好')"
+"$compile" --utf8 "$work/hello.rrr" -o "$work/utf8.htm"
+check "UTF-8 page" test "$(cat "$work/utf8.htm")" = '<meta charset="utf-8"><html>你好'
+{ gbk $'<开始>\n你好'; printf '\xff\n'; } >"$work/stray.rrr"
+"$compile" --utf8 "$work/stray.rrr" >"$work/stray.out" 2>"$work/err"
+check "UTF-8 refused for a stray byte" test $? -eq 1
+check "UTF-8 refusal writes nothing to a direct target" test ! -s "$work/stray.out"
+check "UTF-8 refusal names line and column" grep -q "stray.rrr:2:3:" "$work/err"
+"$compile" --utf8 "$work/stray.rrr" -o "$work/stray.htm" 2>/dev/null
+check "UTF-8 refusal leaves no page file" test ! -e "$work/stray.htm"
+gbk '如果是硬链接<链接=a.htm>' | "$compile" --commands-only >"$work/commands"
+check "commands only" test "$(cat "$work/commands")" = "$(gbk '如果是硬链接<a href=a.htm>')"
+
+# Checks: one line per finding, where it stands; status 1 when there is any.
+gbk $'<开始>\n<表格.. 方法>如果是硬链接<空格>\n<背景音乐 音乐位置=a.mid>' >"$work/findings.rrr"
+LC_ALL=C.UTF-8 "$compile" --check "$work/findings.rrr" >"$work/check" 2>&1
+check "check exits 1 on findings" test $? -eq 1
+check "check names each finding" test "$(cut -d: -f1-4 "$work/check" | tr '\n' ' ')" = \
+    "$work/findings.rrr:2:4: warning $work/findings.rrr:2:7: warning $work/findings.rrr:2:14: warning $work/findings.rrr:2:16: warning $work/findings.rrr:3:2: warning "
+check "check speaks Chinese in a UTF-8 locale" grep -q "分组标题" "$work/check"
+"$compile" --check "$work/hello.rrr" >"$work/check"
+check "check exits 0 on a clean text" test $? -eq 0
+check "a clean text has no findings" test ! -s "$work/check"
+
 # Help and wrong arguments.
 "$compile" --help >"$work/help"
 check "help exits 0" test $? -eq 0

@@ -1,0 +1,200 @@
+#include "checks.h"
+
+#include "gbkbytes.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tesselvo {
+
+namespace {
+
+// Written as GBK bytes, as the keyword table is.
+constexpr std::string_view kMethodHeading = "\xB7\xBD\xB7\xA8"; // 方法
+constexpr std::string_view kLayoutHeading = "\xC5\xC5\xB0\xE6"; // 排版
+constexpr std::string_view kSpaceCommand = "<\xBF\xD5\xB8\xF1>"; // <空格>
+constexpr std::string_view kIdeographicSpace = "\xA1\xA1";
+constexpr std::array<std::string_view, 4> kSuffixes {"..", "[n]", "[o]", "[s]"};
+
+std::string utf8(std::string_view gbk)
+{
+    return gbkToUtf8(gbk).value_or(std::string());
+}
+
+// Where characters start in the line.
+std::vector<bool> characterStarts(std::string_view line)
+{
+    std::vector<bool> starts(line.size() + 1, false);
+    for (std::size_t i = 0; i < line.size(); i += gbk::charLengthAt(line, i))
+        starts[i] = true;
+    starts[line.size()] = true;
+    return starts;
+}
+
+bool isSpaceAt(std::string_view line, std::size_t i)
+{
+    const char c = line[i];
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'
+        || line.substr(i, 2) == kIdeographicSpace;
+}
+
+// A word that stands on its own inside a command: after "<", "/", a space
+// or the line's start, and before a space, ">", "[" or the line's end.
+bool standsAlone(std::string_view line, const std::vector<bool> &starts, std::size_t at,
+                 std::size_t length)
+{
+    bool before = at == 0;
+    if (!before) {
+        std::size_t prev = at - 1;
+        while (prev > 0 && !starts[prev])
+            --prev;
+        before = line[prev] == '<' || line[prev] == '/' || isSpaceAt(line, prev);
+    }
+    const std::size_t end = at + length;
+    const bool after
+        = end == line.size() || line[end] == '>' || line[end] == '[' || isSpaceAt(line, end);
+    return before && after;
+}
+
+std::string keywordMessage(const TranslationPass &pass)
+{
+    return u8"\u201C" + utf8(pass.keyword) + u8"\u201D不在尖括号内，但编译时同样会变成\u201C"
+        + std::string(pass.replacement) + u8"\u201D。";
+}
+
+} // namespace
+
+std::string browserNote(const TranslationPass &pass)
+{
+    // Browsers dropped bgsound and dynsrc, and read the marquee's scroll and
+    // slide the other way round from what the words promise.
+    switch (pass.number) {
+    case 9:
+        return u8"\u201C视频位置\u201D(dynsrc)已不被今天的浏览器支持，视频不会播放。";
+    case 11:
+        return u8"\u201C背景音乐\u201D(bgsound)已不被今天的浏览器支持，音乐不会播放。";
+    case 31:
+        return u8"\u201C移动一次\u201D(behavior=scroll)在今天的浏览器里会反复移动；"
+               u8"只移动一次请用\u201C循环移动\u201D。";
+    case 32:
+        return u8"\u201C循环移动\u201D(behavior=slide)在今天的浏览器里只移动一次；"
+               u8"反复移动请用\u201C移动一次\u201D。";
+    default:
+        return {};
+    }
+}
+
+std::size_t characterColumn(std::string_view line, std::size_t offset)
+{
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < offset && i < line.size(); i += gbk::charLengthAt(line, i))
+        ++column;
+    return column;
+}
+
+CheckedLine checkLine(std::string_view line, LineState &state, const PageOptions &options)
+{
+    CheckedLine checked;
+    const bool startedInside = state.insideCommand;
+    checked.spans = commandSpans(line, state.insideCommand);
+    std::vector<bool> inCommand(line.size(), false);
+    for (const TextSpan &span : checked.spans)
+        std::fill_n(inCommand.begin() + static_cast<std::ptrdiff_t>(span.start), span.length,
+                    span.command);
+
+    // What the page will replace, as the page is made.
+    if (!options.commandsOnly) {
+        TranslatedPart part = translatePart(line, state.skips);
+        checked.replaced = std::move(part.replaced);
+        state.skips = part.skipsAfter;
+    } else {
+        PassSkips skips {};
+        for (const TextSpan &span : checked.spans) {
+            if (!span.command)
+                continue;
+            // Only a command that goes on from the line before carries its
+            // passes' skips over the line end.
+            const PassSkips &before = span.start == 0 && startedInside ? state.skips : PassSkips {};
+            TranslatedPart part = translatePart(line.substr(span.start, span.length), before);
+            for (Replacement r : part.replaced) {
+                r.start += span.start;
+                checked.replaced.push_back(r);
+            }
+            skips = part.skipsAfter;
+        }
+        state.skips = state.insideCommand ? skips : PassSkips {};
+    }
+    std::sort(checked.replaced.begin(), checked.replaced.end(),
+              [](const Replacement &a, const Replacement &b) { return a.start < b.start; });
+
+    // Values: after "=" inside a command, up to a space or ">".
+    checked.inValue.assign(line.size(), false);
+    bool value = false;
+    const std::vector<bool> starts = characterStarts(line);
+    for (std::size_t i = 0; i < line.size(); i += gbk::charLengthAt(line, i)) {
+        if (!inCommand[i] || line[i] == '>' || isSpaceAt(line, i)) {
+            value = false;
+            continue;
+        }
+        if (value) {
+            std::fill_n(checked.inValue.begin() + static_cast<std::ptrdiff_t>(i),
+                        gbk::charLengthAt(line, i), true);
+        } else if (line[i] == '=') {
+            value = true;
+        }
+    }
+
+    auto &findings = checked.findings;
+    for (const Replacement &r : checked.replaced) {
+        const TranslationPass &pass = translationTable()[static_cast<std::size_t>(r.pass - 1)];
+        if (!inCommand[r.start]) {
+            findings.push_back(
+                {FindingKind::KeywordInText, r.start, r.length, keywordMessage(pass), &pass});
+        } else if (std::string note = browserNote(pass); !note.empty()) {
+            findings.push_back(
+                {FindingKind::IgnoredByBrowsers, r.start, r.length, std::move(note), &pass});
+        }
+    }
+    for (const TextSpan &span : checked.spans) {
+        if (span.command && line.substr(span.start, span.length) == kSpaceCommand) {
+            findings.push_back(
+                {FindingKind::SpaceInBrackets, span.start, span.length,
+                 u8"\u201C<空格>\u201D在网页上显示为\u201C< >\u201D，尖括号留在网页里。"
+                 u8"要空格，请不带尖括号写\u201C空格\u201D。"});
+        }
+    }
+    // Suffixes stand right after a Chinese word (a "../" in a file name is
+    // no suffix); group headings stand as words of their own.
+    for (std::string_view suffix : kSuffixes) {
+        for (std::size_t at = line.find(suffix); at != std::string_view::npos;
+             at = line.find(suffix, at + 1)) {
+            if (!starts[at] || !inCommand[at] || at == 0)
+                continue;
+            std::size_t prev = at - 1;
+            while (prev > 0 && !starts[prev])
+                --prev;
+            if (static_cast<unsigned char>(line[prev]) < 0x80)
+                continue;
+            findings.push_back(
+                {FindingKind::Suffix, at, suffix.size(),
+                 u8"后缀\u201C" + std::string(suffix) + u8"\u201D不要写在编辑框内，请删去。"});
+        }
+    }
+    for (std::string_view heading : {kMethodHeading, kLayoutHeading}) {
+        for (std::size_t at = line.find(heading); at != std::string_view::npos;
+             at = line.find(heading, at + 1)) {
+            if (!starts[at] || !inCommand[at] || checked.inValue[at]
+                || !standsAlone(line, starts, at, heading.size()))
+                continue;
+            findings.push_back({FindingKind::GroupHeading, at, heading.size(),
+                                u8"\u201C" + utf8(heading)
+                                    + u8"\u201D是命令树的分组标题，不是命令，不要写在编辑框内："
+                                      u8"它会原样留在网页里。请删去。"});
+        }
+    }
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const Finding &a, const Finding &b) { return a.start < b.start; });
+    return checked;
+}
+
+} // namespace tesselvo

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "page.h"
+#include "translate.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesselvo {
+
+// What in a source text will not come out as the user likely means, found
+// before a browser shows it.
+enum class FindingKind {
+    Suffix, // a suffix of the command tree (.., [n], [o], [s]) written in a command
+    GroupHeading, // 方法 or 排版, the tree's group headings, written in a command
+    KeywordInText, // a keyword in the visible text, which the translation replaces too
+    SpaceInBrackets, // <空格>, which shows as "< >"
+    IgnoredByBrowsers, // a command word whose result today's browsers ignore or read otherwise
+};
+
+struct Finding
+{
+    FindingKind kind;
+    std::size_t start; // bytes from the line's start
+    std::size_t length;
+    std::string message; // UTF-8
+    const TranslationPass *pass = nullptr; // the keyword's pass, where there is one
+};
+
+// What one line leaves to the next: whether it ends inside a command, and
+// how far the translation's passes reach into the next line.
+struct LineState
+{
+    bool insideCommand = false;
+    PassSkips skips {};
+};
+
+struct CheckedLine
+{
+    std::vector<Replacement> replaced; // as the page will be made; starts from the line's start
+    std::vector<Finding> findings; // in the line's order
+    std::vector<TextSpan> spans; // commands and visible text
+    std::vector<bool> inValue; // per byte: in the value after "=" of a command
+};
+
+// Checks one line of a source text (GBK bytes, with its line end where it
+// has one), given what the line before it left in `state`; updates `state`
+// for the next line. Line by line, a text gives the replacements the page
+// is made with under these options.
+CheckedLine checkLine(std::string_view line, LineState &state, const PageOptions &options);
+
+// The column, from 1 and in characters, of byte `offset` of a line.
+std::size_t characterColumn(std::string_view line, std::size_t offset);
+
+// What a browser makes of a command word, where that is not what the word
+// promises; empty for the others. UTF-8.
+std::string browserNote(const TranslationPass &pass);
+
+} // namespace tesselvo
