@@ -96,6 +96,7 @@ CheckedLine checkLine(std::string_view line, LineState &state, const PageOptions
 {
     CheckedLine checked;
     const bool startedInside = state.insideCommand;
+    checked.startedInside = startedInside;
     checked.spans = commandSpans(line, state.insideCommand);
     std::vector<bool> inCommand(line.size(), false);
     for (const TextSpan &span : checked.spans)

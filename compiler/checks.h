@@ -42,6 +42,7 @@ struct CheckedLine
     std::vector<Replacement> replaced; // as the page will be made; starts from the line's start
     std::vector<Finding> findings; // in the line's order
     std::vector<TextSpan> spans; // commands and visible text
+    bool startedInside = false; // the first span goes on from the line before
     std::vector<bool> inValue; // per byte: in the value after "=" of a command
 };
 

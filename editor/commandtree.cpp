@@ -1,14 +1,40 @@
 #include "commandtree.h"
 
+#include "checks.h"
 #include "commandwords.h"
+#include "gbktext.h"
 #include "suffixes.h"
-#include "translatedwords.h"
+#include "translate.h"
 
 #include <QHeaderView>
 
 #include <algorithm>
 
 namespace tesselvo {
+
+namespace {
+
+// The word as the page shows it, through the compiler itself, and what
+// today's browsers make of it where that is not what it promises.
+QStringList pageWordLines(QStringView word)
+{
+    const QByteArray bytes = encodeGbk(word, LineEnd::Lf).bytes;
+    const TranslatedPart part = translatePart(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    QStringList lines {QStringLiteral("网页中变成：%1")
+                           .arg(decodeGbk(QByteArrayView(part.page.data(),
+                                                         static_cast<qsizetype>(part.page.size())))
+                                    .text)};
+    for (const Replacement &r : part.replaced) {
+        const std::string note
+            = browserNote(translationTable()[static_cast<std::size_t>(r.pass - 1)]);
+        if (!note.empty())
+            lines << QString::fromUtf8(note.data(), static_cast<qsizetype>(note.size()));
+    }
+    return lines;
+}
+
+} // namespace
 
 QString commandWordToolTip(QStringView text)
 {
@@ -18,7 +44,7 @@ QString commandWordToolTip(QStringView text)
     if (std::find(kGroupHeadings.begin(), kGroupHeadings.end(), word) != kGroupHeadings.end())
         lines << QStringLiteral("“%1”是分组标题，本身不写进代码。").arg(word);
     else
-        lines << QStringLiteral("网页中变成：%1").arg(pageWordFor(word));
+        lines << pageWordLines(word);
     if (suffix && suffix->meaning.isEmpty())
         lines << QStringLiteral("后缀“%1”：写进代码时要去掉。").arg(suffix->text);
     else if (suffix)

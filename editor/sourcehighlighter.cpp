@@ -1,7 +1,7 @@
 #include "sourcehighlighter.h"
 
+#include "gbktext.h"
 #include "suffixes.h"
-#include "translatedwords.h"
 
 #include <QColor>
 
@@ -12,10 +12,6 @@
 namespace tesselvo {
 
 namespace {
-
-// Whether the text is inside a command (between "<" and ">") at the end of
-// a line; a command may go on over the next line.
-enum BlockState { OutsideCommand = 0, InsideCommand = 1 };
 
 struct Style
 {
@@ -31,6 +27,7 @@ constexpr Style kStyles[] = {
     {SourceHighlighter::Kind::Value, 0xFF007000, QTextCharFormat::NoUnderline, 0},
     {SourceHighlighter::Kind::SuffixMistake, 0, QTextCharFormat::WaveUnderline, 0xFFFF0000},
     {SourceHighlighter::Kind::KeywordInText, 0, QTextCharFormat::SingleUnderline, 0xFFFF8000},
+    {SourceHighlighter::Kind::BrowserNote, 0, QTextCharFormat::DashUnderline, 0xFF0070C0},
 };
 
 // Relative luminance, as contrast between text and background is measured.
@@ -59,47 +56,6 @@ bool standsApart(const QColor &a, const QColor &b)
     const double distance = std::sqrt((2 + meanRed / 256) * red * red + 4 * green * green
                                       + (2 + (255 - meanRed) / 256) * blue * blue);
     return distance >= 100;
-}
-
-bool isSpace(QChar c)
-{
-    return c.isSpace();
-}
-
-// A word that stands on its own inside a command: after "<", "/" or a space,
-// and before a space, ">", "[" or the line end.
-bool standsAlone(const QString &text, int start, int length)
-{
-    const int end = start + length;
-    const bool before = start == 0 || isSpace(text[start - 1]) || text[start - 1] == u'<'
-        || text[start - 1] == u'/';
-    const bool after
-        = end == text.size() || isSpace(text[end]) || text[end] == u'>' || text[end] == u'[';
-    return before && after;
-}
-
-QString suffixToolTip(const Suffix &suffix)
-{
-    QString tip = QStringLiteral("后缀“%1”不要写在编辑框内，请删去。").arg(suffix.text);
-    if (!suffix.meaning.isEmpty())
-        tip += QStringLiteral("\n它在命令树里的意思是：%1").arg(suffix.meaning);
-    return tip;
-}
-
-QString headingToolTip(QStringView heading)
-{
-    return QStringLiteral(
-               "“%1”是命令树的分组标题，不是命令，不要写在编辑框内："
-               "它会原样留在网页里。请删去。")
-        .arg(heading);
-}
-
-QString keywordToolTip(const QString &word, const TranslationPass &pass)
-{
-    return QStringLiteral("“%1”不在尖括号内，但编译时同样会变成“%2”。")
-        .arg(word,
-             QString::fromLatin1(pass.replacement.data(),
-                                 static_cast<qsizetype>(pass.replacement.size())));
 }
 
 } // namespace
@@ -166,78 +122,158 @@ void SourceHighlighter::mark(int start, int length, const QTextCharFormat &extra
     }
 }
 
+void SourceHighlighter::setPageOptions(const PageOptions &options)
+{
+    if (options.commandsOnly == m_options.commandsOnly)
+        return;
+    m_options = options;
+    rehighlight();
+}
+
+void SourceHighlighter::setLineEnd(LineEnd lineEnd)
+{
+    if (lineEnd == m_lineEnd)
+        return;
+    m_lineEnd = lineEnd;
+    rehighlight();
+}
+
+// The line is looked at as the page is made from it: its GBK bytes with the
+// line end a save writes, checked with what the line before it left.
 void SourceHighlighter::highlightBlock(const QString &text)
 {
-    // Where the commands are: inside[i] for every character, brackets and
-    // values coloured on the way.
-    std::vector<bool> inside(static_cast<std::size_t>(text.size()));
-    std::vector<bool> value(static_cast<std::size_t>(text.size()));
-    bool in = previousBlockState() == InsideCommand;
-    int valueStart = -1; // where the value being read began
-    const auto endValue = [&](int end) {
-        if (valueStart >= 0 && end > valueStart) {
-            mark(valueStart, end - valueStart, shownFormat(Kind::Value));
-            std::fill(value.begin() + valueStart, value.begin() + end, true);
-        }
-        valueStart = -1;
+    LineState state = unpackState(previousBlockState());
+    QByteArray bytes = encodeGbkLine(text, m_unitOfByte);
+    const qsizetype textBytes = bytes.size();
+    if (currentBlock().next().isValid())
+        bytes += m_lineEnd == LineEnd::CrLf ? "\r\n" : "\n";
+    const std::string_view line(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const CheckedLine checked = checkLine(line, state, m_options);
+    setCurrentBlockState(packState(state));
+
+    // Byte ranges of the line as ranges of the block's text.
+    const auto unitAt = [&](std::size_t byte) {
+        return byte < static_cast<std::size_t>(textBytes) ? static_cast<int>(m_unitOfByte[byte])
+                                                          : static_cast<int>(text.size());
     };
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!in && c == u'<') {
-            in = true;
-            mark(i, 1, shownFormat(Kind::Bracket));
-            if (i + 1 < text.size() && text[i + 1] == u'/')
-                mark(i + 1, 1, shownFormat(Kind::Bracket));
-        } else if (in && c == u'>') {
-            endValue(i);
-            mark(i, 1, shownFormat(Kind::Bracket));
-            inside[i] = true;
-            in = false;
-            continue;
-        } else if (in && c == u'=' && valueStart < 0) {
-            valueStart = i + 1;
-        } else if (valueStart >= 0 && isSpace(c)) {
-            endValue(i);
-        }
-        inside[i] = in;
-    }
-    endValue(static_cast<int>(text.size()));
-    setCurrentBlockState(in ? InsideCommand : OutsideCommand);
+    const auto markBytes = [&](std::size_t start, std::size_t length, const QTextCharFormat &f) {
+        const int from = unitAt(start);
+        const int to = unitAt(start + length);
+        if (to > from)
+            mark(from, to - from, f);
+    };
 
-    for (const TranslatedWord &word : translatedWords(text)) {
-        const int start = static_cast<int>(word.start);
-        const int length = static_cast<int>(word.length);
-        if (inside[start]) {
-            if (!value[start])
-                mark(start, length, shownFormat(Kind::CommandWord));
+    // Brackets (and the "/" of a closing command) and values.
+    for (const TextSpan &span : checked.spans) {
+        if (!span.command)
+            continue;
+        const std::size_t end = span.start + span.length;
+        const bool opens = !(span.start == 0 && checked.startedInside);
+        if (opens) {
+            const bool closing = span.start + 1 < end && line[span.start + 1] == '/';
+            markBytes(span.start, closing ? 2 : 1, shownFormat(Kind::Bracket));
+        }
+        if (line[end - 1] == '>')
+            markBytes(end - 1, 1, shownFormat(Kind::Bracket));
+    }
+    for (std::size_t i = 0; i < checked.inValue.size();) {
+        if (!checked.inValue[i]) {
+            ++i;
             continue;
         }
-        QTextCharFormat f = shownFormat(Kind::KeywordInText);
-        f.setToolTip(keywordToolTip(text.mid(start, length), *word.pass));
-        mark(start, length, f);
+        std::size_t end = i;
+        while (end < checked.inValue.size() && checked.inValue[end])
+            ++end;
+        markBytes(i, end - i, shownFormat(Kind::Value));
+        i = end;
     }
+    // Command words: what the page replaces inside a command, a value's
+    // words keeping the value's colour.
+    std::vector<bool> noted(line.size(), false);
+    for (const Finding &f : checked.findings)
+        std::fill_n(noted.begin() + static_cast<std::ptrdiff_t>(f.start), f.length,
+                    f.kind == FindingKind::KeywordInText);
+    for (const Replacement &r : checked.replaced) {
+        if (!noted[r.start] && !checked.inValue[r.start])
+            markBytes(r.start, r.length, shownFormat(Kind::CommandWord));
+    }
+    // The findings, each with its message.
+    for (const Finding &f : checked.findings) {
+        QTextCharFormat mark = shownFormat(markKind(f.kind));
+        QString tip = QString::fromUtf8(f.message.data(), static_cast<qsizetype>(f.message.size()));
+        if (f.kind == FindingKind::Suffix) {
+            const QString written
+                = text.mid(unitAt(f.start), unitAt(f.start + f.length) - unitAt(f.start));
+            for (const Suffix &suffix : suffixes()) {
+                if (suffix.text == written && !suffix.meaning.isEmpty())
+                    tip += QStringLiteral("\n它在命令树里的意思是：%1").arg(suffix.meaning);
+            }
+        }
+        mark.setToolTip(tip);
+        markBytes(f.start, f.length, mark);
+    }
+}
 
-    // Suffixes stand right after a word (a "../" in a file name is no
-    // suffix); group headings stand as words of their own.
-    for (const Suffix &suffix : suffixes()) {
-        for (int at = text.indexOf(suffix.text); at >= 0; at = text.indexOf(suffix.text, at + 1)) {
-            if (!inside[at] || at == 0 || text[at - 1].unicode() < 0x80)
-                continue;
-            QTextCharFormat f = shownFormat(Kind::SuffixMistake);
-            f.setToolTip(suffixToolTip(suffix));
-            mark(at, static_cast<int>(suffix.text.size()), f);
-        }
+SourceHighlighter::Kind SourceHighlighter::markKind(FindingKind kind)
+{
+    switch (kind) {
+    case FindingKind::KeywordInText:
+        return Kind::KeywordInText;
+    case FindingKind::IgnoredByBrowsers:
+        return Kind::BrowserNote;
+    case FindingKind::Suffix:
+    case FindingKind::GroupHeading:
+    case FindingKind::SpaceInBrackets:
+        break;
     }
-    for (QStringView heading : kGroupHeadings) {
-        for (int at = text.indexOf(heading); at >= 0; at = text.indexOf(heading, at + 1)) {
-            const int length = static_cast<int>(heading.size());
-            if (!inside[at] || value[at] || !standsAlone(text, at, length))
-                continue;
-            QTextCharFormat f = shownFormat(Kind::SuffixMistake);
-            f.setToolTip(headingToolTip(heading));
-            mark(at, length, f);
+    return Kind::SuffixMistake;
+}
+
+// A block's state holds what its line leaves to the next: whether it ends
+// inside a command, and how far into the next line each pass resumes. Only
+// passes whose resume point lies more than a line end beyond their
+// replacement can reach the next line; each gets four bits.
+namespace {
+
+const std::vector<std::size_t> &carryingPasses()
+{
+    static const std::vector<std::size_t> passes = [] {
+        std::vector<std::size_t> out;
+        const auto &table = translationTable();
+        for (std::size_t j = 0; j < table.size(); ++j) {
+            if (table[j].resumeOffset > table[j].replacement.size() + 1)
+                out.push_back(j);
         }
+        return out;
+    }();
+    return passes;
+}
+
+} // namespace
+
+int SourceHighlighter::packState(const LineState &state)
+{
+    int packed = state.insideCommand ? 1 : 0;
+    int shift = 1;
+    for (std::size_t j : carryingPasses()) {
+        packed |= (state.skips[j] & 0xF) << shift;
+        shift += 4;
     }
+    return packed;
+}
+
+LineState SourceHighlighter::unpackState(int packed)
+{
+    LineState state;
+    if (packed < 0)
+        return state; // the first line
+    state.insideCommand = packed & 1;
+    int shift = 1;
+    for (std::size_t j : carryingPasses()) {
+        state.skips[j] = static_cast<std::uint8_t>(packed >> shift & 0xF);
+        shift += 4;
+    }
+    return state;
 }
 
 } // namespace tesselvo

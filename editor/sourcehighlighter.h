@@ -1,7 +1,13 @@
 #pragma once
 
+#include "checks.h"
+#include "gbktext.h"
+#include "page.h"
+
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
+
+#include <vector>
 
 namespace tesselvo {
 
@@ -21,6 +27,7 @@ public:
         Value, // what follows "=" inside a command
         SuffixMistake, // a suffix or group heading inside a command
         KeywordInText, // a keyword outside the commands
+        BrowserNote, // a command word that today's browsers ignore or read otherwise
     };
 
     explicit SourceHighlighter(QTextDocument *document);
@@ -39,15 +46,28 @@ public:
     // How each kind is shown with the present colours, tooltips aside.
     QTextCharFormat shownFormat(Kind kind) const;
 
+    // The options pages are made with: in commands-only pages the visible
+    // text keeps its keywords, so they are not marked.
+    void setPageOptions(const PageOptions &options);
+    // The line ends a save writes, which decide how far a pass's resume
+    // point reaches into the next line.
+    void setLineEnd(LineEnd lineEnd);
+
 protected:
     void highlightBlock(const QString &text) override;
 
 private:
     void mark(int start, int length, const QTextCharFormat &extra);
+    static Kind markKind(FindingKind kind);
+    static int packState(const LineState &state);
+    static LineState unpackState(int packed);
 
     QColor m_text = Qt::black;
     QColor m_background = Qt::white;
     bool m_colouring = true;
+    PageOptions m_options;
+    LineEnd m_lineEnd = LineEnd::Lf;
+    std::vector<qsizetype> m_unitOfByte; // reused from line to line
 };
 
 } // namespace tesselvo

@@ -116,14 +116,16 @@ LineEnd detectLineEnd(QByteArrayView bytes)
 
 } // namespace
 
-DecodedText decodeGbk(QByteArrayView bytes)
+namespace {
+
+DecodedText decode(QByteArrayView bytes, std::optional<LineEnd> lineEnd)
 {
     DecodedText result;
     if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0) {
         result.cutAt = zero;
         bytes = bytes.first(zero);
     }
-    result.lineEnd = detectLineEnd(bytes);
+    result.lineEnd = lineEnd ? *lineEnd : detectLineEnd(bytes);
     const Cp936Tables &t = tables();
     QString &out = result.text;
     out.reserve(bytes.size());
@@ -159,6 +161,18 @@ DecodedText decodeGbk(QByteArrayView bytes)
     return result;
 }
 
+} // namespace
+
+DecodedText decodeGbk(QByteArrayView bytes)
+{
+    return decode(bytes, std::nullopt);
+}
+
+DecodedText decodeGbk(QByteArrayView bytes, LineEnd lineEnd)
+{
+    return decode(bytes, lineEnd);
+}
+
 QString UnencodableCharacter::message() const
 {
     QString shown;
@@ -172,15 +186,25 @@ QString UnencodableCharacter::message() const
                  .rightJustified(4, QLatin1Char('0')));
 }
 
-EncodedText encodeGbk(QStringView text, LineEnd lineEnd)
+namespace {
+
+// The one encoder. `unitOfByte`, when given, receives for each byte written
+// the index of the UTF-16 unit it stands for. Lenient, a character GBK
+// cannot hold becomes "?" instead of failing the text.
+EncodedText encode(QStringView text, LineEnd lineEnd, std::vector<qsizetype> *unitOfByte,
+                   bool lenient)
 {
     EncodedText result;
     QByteArray &out = result.bytes;
     out.reserve(text.size() * 2);
+    if (unitOfByte)
+        unitOfByte->reserve(static_cast<std::size_t>(text.size()) * 2);
     const Cp936Tables &t = tables();
     int line = 1;
     int column = 1;
     for (qsizetype i = 0; i < text.size(); ++i, ++column) {
+        const qsizetype unit = i;
+        const qsizetype before = out.size();
         char32_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
@@ -201,13 +225,31 @@ EncodedText encodeGbk(QStringView text, LineEnd lineEnd)
             if (code > 0xFF)
                 out.append(static_cast<char>(code >> 8));
             out.append(static_cast<char>(code & 0xFF));
+        } else if (lenient) {
+            out.append('?');
         } else {
             result.error = UnencodableCharacter {c, line, column};
             result.bytes.clear();
             return result;
         }
+        if (unitOfByte)
+            unitOfByte->insert(unitOfByte->end(), static_cast<std::size_t>(out.size() - before),
+                               unit);
     }
     return result;
+}
+
+} // namespace
+
+EncodedText encodeGbk(QStringView text, LineEnd lineEnd)
+{
+    return encode(text, lineEnd, nullptr, false);
+}
+
+QByteArray encodeGbkLine(QStringView line, std::vector<qsizetype> &unitOfByte)
+{
+    unitOfByte.clear();
+    return encode(line, LineEnd::Lf, &unitOfByte, true).bytes;
 }
 
 } // namespace tesselvo

@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 // The text layer between the editor, which holds Unicode, and the GBK bytes
 // of source and page files. Decoding is lossless: a byte that does not start
@@ -33,6 +34,11 @@ struct DecodedText
 // style is CR LF when the text has CR LF line ends and no bare LF.
 DecodedText decodeGbk(QByteArrayView bytes);
 
+// Decodes GBK bytes written in a known line-end style, so that text written
+// by encodeGbk in that style comes back exactly as it was, stray carriage
+// returns included.
+DecodedText decodeGbk(QByteArrayView bytes, LineEnd lineEnd);
+
 struct UnencodableCharacter
 {
     char32_t character;
@@ -51,5 +57,10 @@ struct EncodedText
 // Encodes editor text as GBK, writing "\n" line ends in the given style.
 // A character that GBK cannot hold fails the whole encoding.
 EncodedText encodeGbk(QStringView text, LineEnd lineEnd);
+
+// Encodes a line of editor text for a look at its bytes: the bytes a save
+// writes, except that a character GBK cannot hold becomes "?". For each
+// byte, `unitOfByte` receives the index of the UTF-16 unit it stands for.
+QByteArray encodeGbkLine(QStringView line, std::vector<qsizetype> &unitOfByte);
 
 } // namespace tesselvo

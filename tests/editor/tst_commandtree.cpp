@@ -235,6 +235,10 @@ void TestCommandTree::toolTips_data()
         << "标准[s]" << QStringList {"网页中变成：noshade", "[s]", "去掉"};
     QTest::newRow("group heading") << "方法[n]" << QStringList {"分组标题", "[n]", "仅为注释"};
     QTest::newRow("layout heading") << "排版[n]" << QStringList {"分组标题", "仅为注释"};
+    QTest::newRow("ignored by browsers")
+        << "背景音乐" << QStringList {"网页中变成：bgsound", "不被今天的浏览器支持"};
+    QTest::newRow("read the other way")
+        << "移动一次" << QStringList {"网页中变成：scroll", "反复移动"};
 }
 
 // Every item says what it becomes; the tooltips checked here are those of

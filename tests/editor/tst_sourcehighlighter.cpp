@@ -2,10 +2,10 @@
 // rest on.
 
 #include "gbktext.h"
+#include "page.h"
 #include "sourceeditor.h"
 #include "sourcehighlighter.h"
 #include "translate.h"
-#include "translatedwords.h"
 
 #include <QTest>
 #include <QTextBlock>
@@ -29,7 +29,7 @@ private slots:
     void editorShowsTheMarksToolTip();
     void coloursGiveWayToTheUsers_data();
     void coloursGiveWayToTheUsers();
-    void translatedWordsAgreeWithTheCompiler();
+    void marksAgreeWithTheCompiler();
 };
 
 namespace {
@@ -200,53 +200,101 @@ void TestSourceHighlighter::coloursGiveWayToTheUsers()
     QCOMPARE(formatAt(document, at).hasProperty(QTextFormat::ForegroundBrush), ownColour);
 }
 
-// Replacing the words found by their pass's replacement gives the page the
-// compiler makes of the line.
-void TestSourceHighlighter::translatedWordsAgreeWithTheCompiler()
+// What the highlighter shows as replaced (a command word, or a keyword
+// marked in the text) is, character for character, what the compiler
+// replaces when it makes the page of the whole text, line ends and the
+// passes' resume points across them included.
+void TestSourceHighlighter::marksAgreeWithTheCompiler()
 {
     const auto &table = tesselvo::translationTable();
     // Passes that skip after a replacement or contain one another come up
     // half of the time.
     const int hot[] = {3, 8, 13, 14, 42, 44, 62, 64};
     std::mt19937 rng(13);
-    for (int round = 0; round < 2000; ++round) {
-        QString line;
-        for (int n = rng() % 12; n > 0; --n) {
+    for (int round = 0; round < 400; ++round) {
+        const tesselvo::LineEnd lineEnd
+            = (rng() & 1) ? tesselvo::LineEnd::CrLf : tesselvo::LineEnd::Lf;
+        const bool commandsOnly = rng() % 3 == 0;
+        QString text;
+        for (int n = rng() % 30; n > 0; --n) {
             const std::size_t pass
                 = (rng() & 1) ? hot[rng() % std::size(hot)] - 1 : rng() % table.size();
             const std::string_view k = table[pass].keyword;
             const QString keyword
                 = tesselvo::decodeGbk(QByteArrayView(k.data(), qsizetype(k.size()))).text;
-            switch (rng() % 6) {
+            switch (rng() % 9) {
             case 0:
             case 1:
-                line += keyword;
+                text += keyword;
+                break;
+            case 8:
+                // A keyword whose pass resumes beyond the line end.
+                text += QStringLiteral("换行\n");
                 break;
             case 2:
-                line += keyword.left(1 + int(rng() % (keyword.size() - 1)));
+                text += keyword.left(1 + int(rng() % (keyword.size() - 1)));
                 break;
             case 3:
-                line += QStringLiteral("<a=");
+                text += QLatin1Char('<');
                 break;
             case 4:
-                line += QLatin1Char('a');
+                text += QLatin1Char('>');
+                break;
+            case 5:
+                text += QLatin1Char('\n');
+                break;
+            case 6:
+                text += QLatin1Char('a');
                 break;
             default:
-                line += QStringLiteral("盎");
+                text += QStringLiteral("盎");
                 break;
             }
         }
-        QString expected = line;
-        const auto words = tesselvo::translatedWords(line);
-        for (auto w = words.rbegin(); w != words.rend(); ++w)
-            expected.replace(w->start, w->length,
-                             QString::fromLatin1(w->pass->replacement.data(),
-                                                 qsizetype(w->pass->replacement.size())));
-        const QByteArray bytes = tesselvo::encodeGbk(line, tesselvo::LineEnd::Lf).bytes;
-        const std::string page
-            = tesselvo::translateSource(std::string_view(bytes.constData(), bytes.size()));
-        QCOMPARE(expected,
-                 tesselvo::decodeGbk(QByteArrayView(page.data(), qsizetype(page.size()))).text);
+        QTextDocument document;
+        SourceHighlighter highlighter(&document);
+        tesselvo::PageOptions options;
+        options.commandsOnly = commandsOnly;
+        highlighter.setPageOptions(options);
+        highlighter.setLineEnd(lineEnd);
+        document.setPlainText(text);
+        highlighter.rehighlight();
+
+        // The compiler's replacements, as characters of the text.
+        const QByteArray bytes = tesselvo::encodeGbk(text, lineEnd).bytes;
+        std::vector<int> charOfByte;
+        for (int i = 0; i < text.size(); ++i) {
+            const QByteArray one = tesselvo::encodeGbk(text.mid(i, 1), lineEnd).bytes;
+            charOfByte.insert(charOfByte.end(), std::size_t(one.size()), i);
+        }
+        QCOMPARE(charOfByte.size(), std::size_t(bytes.size()));
+        std::vector<tesselvo::Replacement> replaced;
+        tesselvo::PageMaker maker(options);
+        maker.setRecord(&replaced);
+        std::string page;
+        maker.feed(std::string_view(bytes.constData(), std::size_t(bytes.size())), page);
+        maker.finish(page);
+        QString expected(text.size(), QLatin1Char('.'));
+        for (const auto &r : replaced) {
+            for (std::size_t b = r.start; b < r.start + r.length; ++b)
+                expected[charOfByte[b]] = QLatin1Char('R');
+        }
+
+        QString shown(text.size(), QLatin1Char('.'));
+        const QTextCharFormat word = highlighter.shownFormat(Kind::CommandWord);
+        const QTextCharFormat inText = highlighter.shownFormat(Kind::KeywordInText);
+        for (int i = 0; i < text.size(); ++i) {
+            if (text[i] == QLatin1Char('\n'))
+                continue;
+            const QTextCharFormat f = formatAt(document, i);
+            if (f.foreground() == word.foreground()
+                || (f.underlineStyle() == inText.underlineStyle()
+                    && f.underlineColor() == inText.underlineColor()))
+                shown[i] = QLatin1Char('R');
+        }
+        QVERIFY2(
+            shown == expected,
+            qPrintable(QStringLiteral("%1\nshown    %2\nexpected %3").arg(text, shown, expected)));
     }
 }
 

@@ -1,0 +1,97 @@
+#include "pageoptionsdialog.h"
+
+#include "controls.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace tesselvo {
+
+namespace {
+
+constexpr char16_t kDeclareKey[] = u"page/declareCharset";
+constexpr char16_t kUtf8Key[] = u"page/utf8";
+constexpr char16_t kCommandsOnlyKey[] = u"page/commandsOnly";
+
+QCheckBox *option(QWidget *owner, QVBoxLayout *layout, const char *name, const QString &text,
+                  const QString &explanation)
+{
+    auto *box = new QCheckBox(text, owner);
+    box->setObjectName(QString::fromUtf8(name));
+    layout->addWidget(box);
+    auto *note = new QLabel(explanation, owner);
+    note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
+    note->setIndent(22);
+    QPalette palette = note->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    note->setPalette(palette);
+    layout->addWidget(note);
+    return box;
+}
+
+} // namespace
+
+PageOptionsDialog::PageOptionsDialog(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("pageOptions"));
+    setWindowTitle(QStringLiteral("网页选项"));
+    setModal(true);
+    keepBlockingWindowInView(this);
+
+    auto *layout = new QVBoxLayout(this);
+    m_declareCharset
+        = option(this, layout, "declareCharset", QStringLiteral("在网页开头写明编码"),
+                 QStringLiteral("网页以 <meta charset=\"gbk\"> 开头，浏览器不必猜测编码。"));
+    m_utf8 = option(this, layout, "utf8", QStringLiteral("网页用 UTF-8 编码"),
+                    QStringLiteral("网页转成 UTF-8 并写明编码，源文件仍是 GBK。"
+                                   "多数网站服务器按 UTF-8 发送网页。"));
+    m_commandsOnly = option(this, layout, "commandsOnly", QStringLiteral("只翻译命令里的词"),
+                            QStringLiteral("只有尖括号 < > 里的词译成网页的词，正文原样保留，"
+                                           "如“硬链接”“大小”不再被改掉。"));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    setFixedWidth(360);
+}
+
+void PageOptionsDialog::setOptions(const PageOptions &options)
+{
+    m_declareCharset->setChecked(options.declareCharset);
+    m_utf8->setChecked(options.utf8);
+    m_commandsOnly->setChecked(options.commandsOnly);
+}
+
+PageOptions PageOptionsDialog::options() const
+{
+    PageOptions options;
+    options.declareCharset = m_declareCharset->isChecked();
+    options.utf8 = m_utf8->isChecked();
+    options.commandsOnly = m_commandsOnly->isChecked();
+    return options;
+}
+
+PageOptions PageOptionsDialog::load(QSettings &settings)
+{
+    PageOptions options;
+    options.declareCharset = settings.value(kDeclareKey, false).toBool();
+    options.utf8 = settings.value(kUtf8Key, false).toBool();
+    options.commandsOnly = settings.value(kCommandsOnlyKey, false).toBool();
+    return options;
+}
+
+void PageOptionsDialog::save(QSettings &settings, const PageOptions &options)
+{
+    settings.setValue(kDeclareKey, options.declareCharset);
+    settings.setValue(kUtf8Key, options.utf8);
+    settings.setValue(kCommandsOnlyKey, options.commandsOnly);
+}
+
+} // namespace tesselvo
