@@ -2,7 +2,9 @@
 
 #include "pagefetch.h"
 
+#include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 class QWidget;
@@ -20,24 +22,42 @@ void launchHomePage(Platform &platform, const QString &address);
 // name to arrive.
 QUrl noticePageUrl(const QString &noticeBase, const QString &pageName);
 
-// Asks the maker's server whether there is a notice, and shows it.
-class NoticeCheck
+// Asks the maker's server whether there is a notice, and shows it. The
+// check belongs to the window the notice stands in front of, and runs while
+// that window goes on taking input.
+class NoticeCheck : public QObject
 {
+    Q_OBJECT
+
 public:
     NoticeCheck(Platform &platform, QWidget *owner, const QString &noticeBase,
                 const FetchLimits &limits = {});
 
-    // Sets the program's name; unless the head page was fetched and reads
-    // exactly "1", opens the notice window and returns once it is closed.
+    // Sets the program's name, starts fetching the head page and returns.
+    // Unless the head page reads exactly "1", the body page follows, and
+    // once both have arrived the notice window opens in front of the owner.
     // A fetch that fails shows nothing, and an empty address fetches
     // nothing.
     void checkNotice();
 
+signals:
+    // The check is over: the notice window was closed, or there was nothing
+    // to show.
+    void finished();
+
 private:
+    void fetch(const QString &pageName, void (NoticeCheck::*then)());
+    std::optional<QString> takePage();
+    void onHeadFetched();
+    void onBodyFetched();
+
     Platform &m_platform;
     QWidget *m_owner;
     QString m_noticeBase;
     FetchLimits m_limits;
+    QTimer m_deadline;
+    PageFetch *m_fetch = nullptr; // the page on its way
+    QString m_heading;
 };
 
 } // namespace tesselvo

@@ -2,7 +2,6 @@
 
 #include "controls.h"
 #include "fontfallback.h"
-#include "gbktext.h"
 #include "outersize.h"
 
 namespace tesselvo {
@@ -16,21 +15,14 @@ void colour(QLabel *label, const QColor &text)
     label->setPalette(palette);
 }
 
-// A page's text: GBK, up to its first zero byte; nothing when not fetched.
-QString pageText(const QUrl &url, const FetchLimits &limits)
-{
-    const std::optional<QByteArray> page = fetchPage(url, limits);
-    return page ? decodeGbk(*page).text : QString();
-}
-
 } // namespace
 
-NoticeWindow::NoticeWindow(QWidget *owner, const QUrl &headPage, const QUrl &bodyPage,
-                           const FetchLimits &limits)
-    : QDialog(owner), m_headPage(headPage), m_bodyPage(bodyPage), m_limits(limits)
+NoticeWindow::NoticeWindow(QWidget *owner, const QString &headPage, const QString &bodyPage)
+    : QDialog(owner), m_headPage(headPage), m_bodyPage(bodyPage)
 {
     setObjectName(QStringLiteral("noticeWindow"));
     setModal(true);
+    keepBlockingWindowInView(this);
     setFont(namedFont(QStringLiteral("宋体"), 12));
 
     标签2 = textLabel(this, "标签2", QString(), 8, 8, 408, 48);
@@ -49,10 +41,8 @@ NoticeWindow::NoticeWindow(QWidget *owner, const QUrl &headPage, const QUrl &bod
 
 void NoticeWindow::onNoticeCreated()
 {
-    const QString head = pageText(m_headPage, m_limits);
-    const QString body = pageText(m_bodyPage, m_limits);
-    标签1->setText(body);
-    标签2->setText(head);
+    标签1->setText(m_bodyPage);
+    标签2->setText(m_headPage);
 }
 
 } // namespace tesselvo

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "pagefetch.h"
-
 #include <QDialog>
-#include <QUrl>
+#include <QString>
 
 class QLabel;
 
@@ -16,16 +14,14 @@ class NoticeWindow : public QDialog
     Q_OBJECT
 
 public:
-    NoticeWindow(QWidget *owner, const QUrl &headPage, const QUrl &bodyPage,
-                 const FetchLimits &limits);
+    NoticeWindow(QWidget *owner, const QString &headPage, const QString &bodyPage);
 
     // Fills the two labels from the pages; runs when the window is made.
     void onNoticeCreated();
 
 private:
-    QUrl m_headPage;
-    QUrl m_bodyPage;
-    FetchLimits m_limits;
+    QString m_headPage;
+    QString m_bodyPage;
     QLabel *标签2 = nullptr; // heading
     QLabel *标签1 = nullptr; // body
 };

@@ -6,12 +6,19 @@
 #include "notice.h"
 #include "programexit.h"
 
+#include <QElapsedTimer>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkProxy>
 #include <QTest>
+#include <QThread>
 
 using namespace std::chrono_literals;
+using Manner = HttpFixture::Manner;
+using Page = HttpFixture::Page;
+Q_DECLARE_METATYPE(Page)
 
 namespace {
 
@@ -23,12 +30,20 @@ QByteArray gbk(const QString &text)
     return QByteArray::fromStdString(testsupport::utf8ToGbk(text.toStdString()));
 }
 
+// The room a busy test machine may need beyond a deadline.
+constexpr auto kSlack = 250ms;
+
 struct NoticeSeen
 {
     bool shown = false;
     QWidget *owner = nullptr;
     QString heading;
     QString body;
+    bool returnedAtOnce = false; // checkNotice() came back before the check ended
+    bool ended = false;
+    std::chrono::milliseconds took {0};
+    bool typedWhileChecking = false; // a key pressed at the start arrived first
+    bool ownLoopSeen = false; // something in the check ran an event loop of its own
 };
 
 } // namespace
@@ -45,8 +60,14 @@ private slots:
     void headDecides_data();
     void headDecides();
     void pageNamesArriveAsGbkBytes();
+    void pageForms_data();
+    void pageForms();
     void failedFetchShowsNothing_data();
     void failedFetchShowsNothing();
+    void hostileServers_data();
+    void hostileServers();
+    void abandonedWhileHanging_data();
+    void abandonedWhileHanging();
     void pagesCutAtSizeLimit();
     void noticeWindowLayout();
     void emptyAddressFetchesNothing();
@@ -61,6 +82,7 @@ private:
     FakePlatform *platform = nullptr;
     HttpFixture *server = nullptr;
     QWidget *owner = nullptr;
+    QLineEdit *editor = nullptr; // where the user types meanwhile
 };
 
 void TestNotice::initTestCase()
@@ -75,6 +97,7 @@ void TestNotice::init()
     server = new HttpFixture;
     QVERIFY(server->listen(QHostAddress::LocalHost));
     owner = new QWidget;
+    editor = new QLineEdit(owner);
 }
 
 void TestNotice::cleanup()
@@ -84,6 +107,8 @@ void TestNotice::cleanup()
     delete platform;
 }
 
+// Runs a check as the program does, while the user types and the event
+// loop goes on; records what the notice window showed.
 NoticeSeen TestNotice::runCheck(const QString &base, std::chrono::milliseconds timeout)
 {
     NoticeSeen seen;
@@ -97,7 +122,29 @@ NoticeSeen TestNotice::runCheck(const QString &base, std::chrono::milliseconds t
                 seen.body = body->text();
         },
         QDialog::Accepted);
-    tesselvo::NoticeCheck(*platform, owner, base, {timeout, 64 * 1024}).checkNotice();
+    auto *check = new tesselvo::NoticeCheck(*platform, owner, base, {timeout, 64 * 1024});
+    QElapsedTimer clock;
+    connect(check, &tesselvo::NoticeCheck::finished, check, [&] {
+        seen.took = std::chrono::milliseconds(clock.elapsed());
+        seen.ended = true;
+    });
+    connect(editor, &QLineEdit::textEdited, check, [&] { seen.typedWhileChecking = !seen.ended; });
+    // A check that waited in an event loop of its own would have this timer
+    // fire inside it.
+    const int testLoops = QThread::currentThread()->loopLevel();
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, check,
+            [&] { seen.ownLoopSeen |= QThread::currentThread()->loopLevel() > testLoops; });
+    tick.start(10ms);
+    editor->clear();
+    QCoreApplication::postEvent(editor,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+
+    clock.start();
+    check->checkNotice();
+    seen.returnedAtOnce = !seen.ended;
+    static_cast<void>(QTest::qWaitFor([&] { return seen.ended; }, int((timeout + 5s).count())));
+    delete check;
     return seen;
 }
 
@@ -150,39 +197,172 @@ void TestNotice::headDecides()
     }
 }
 
-// The check reads the head page; the window reads both pages.
+// Each page is fetched once: the head page, then the body page.
 void TestNotice::pageNamesArriveAsGbkBytes()
 {
     server->pages[kHeadPath] = {200, "notice"};
     runCheck(server->baseAddress());
-    QCOMPARE(server->requests, (QList<QByteArray> {kHeadPath, kHeadPath, kBodyPath}));
+    QCOMPARE(server->requests, (QList<QByteArray> {kHeadPath, kBodyPath}));
+}
+
+// The forms in which an HTTP server may send a page.
+void TestNotice::pageForms_data()
+{
+    QTest::addColumn<Manner>("manner");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("with its length") << Manner::Answer << gbk("通知") << true;
+    QTest::newRow("chunked") << Manner::Chunked << gbk("通知") << true;
+    QTest::newRow("chunked 1") << Manner::Chunked << QByteArray("1") << false;
+    QTest::newRow("until closed") << Manner::UntilClosed << gbk("通知") << true;
+    QTest::newRow("until closed, 1") << Manner::UntilClosed << QByteArray("1") << false;
+}
+
+void TestNotice::pageForms()
+{
+    QFETCH(Manner, manner);
+    QFETCH(QByteArray, head);
+    QFETCH(bool, shown);
+
+    server->pages[kHeadPath] = {200, head, manner};
+    server->pages[kBodyPath] = {200, gbk("请到网站下载。\r\n谢谢！"), manner};
+    const NoticeSeen seen = runCheck(server->baseAddress());
+    QCOMPARE(seen.shown, shown);
+    if (shown) {
+        QCOMPARE(seen.heading, QStringLiteral("通知"));
+        QCOMPARE(seen.body, QStringLiteral("请到网站下载。\n谢谢！"));
+    }
 }
 
 void TestNotice::failedFetchShowsNothing_data()
 {
-    QTest::addColumn<int>("status");
-    QTest::addColumn<bool>("silent");
+    QTest::addColumn<Page>("head");
+    QTest::addColumn<Page>("body");
     QTest::addColumn<bool>("refused");
 
-    QTest::newRow("server error") << 500 << false << false;
-    QTest::newRow("no such page") << 404 << false << false;
-    QTest::newRow("moved") << 302 << false << false;
-    QTest::newRow("never answers") << 200 << true << false;
-    QTest::newRow("connection refused") << 200 << false << true;
+    const Page fine {200, "notice"};
+    QTest::newRow("server error") << Page {500, "not 1"} << fine << false;
+    QTest::newRow("no such page") << Page {404, "not 1"} << fine << false;
+    QTest::newRow("moved") << Page {302, "not 1"} << fine << false;
+    QTest::newRow("never answers") << Page {200, "not 1", Manner::Silent} << fine << false;
+    QTest::newRow("cut short") << Page {200, "not 1", Manner::CutShort} << fine << false;
+    QTest::newRow("connection refused") << fine << fine << true;
+    QTest::newRow("no body page") << fine << Page {404, "not here"} << false;
+    QTest::newRow("body cut short") << fine << Page {200, "text", Manner::CutShort} << false;
 }
 
 void TestNotice::failedFetchShowsNothing()
 {
-    QFETCH(int, status);
-    QFETCH(bool, silent);
+    QFETCH(Page, head);
+    QFETCH(Page, body);
     QFETCH(bool, refused);
 
-    server->pages[kHeadPath] = {status, "not 1", silent};
+    server->pages[kHeadPath] = head;
+    server->pages[kBodyPath] = body;
     QString base = server->baseAddress();
     if (refused)
         server->close(); // nothing listens on that port any more
     const NoticeSeen seen = runCheck(base, 300ms);
+    QVERIFY(seen.ended);
     QVERIFY(!seen.shown);
+    QVERIFY(platform->dialogsShown.isEmpty());
+}
+
+// Servers that would hold a waiting program: the check ends within the
+// time-out and a second whatever they do, the editor takes input all the
+// while, and no connection is left open.
+void TestNotice::hostileServers_data()
+{
+    QTest::addColumn<Page>("head");
+    QTest::addColumn<Page>("body");
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("bodyText");
+
+    const Page fine {200, "notice"};
+    const QString full = QString(64 * 1024, QLatin1Char('B'));
+    QTest::newRow("endless headers")
+        << Page {200, "", Manner::EndlessHeaders} << fine << 400 << false << ""
+        << "";
+    QTest::newRow("one byte a second")
+        << Page {200, "notice", Manner::Trickle} << fine << 400 << false << ""
+        << "";
+    QTest::newRow("endless bodies")
+        << Page {200, "A", Manner::EndlessBody} << Page {200, "B", Manner::EndlessBody} << 400
+        << true << QString(64 * 1024, QLatin1Char('A')) << full;
+    QTest::newRow("head fine, body endless headers")
+        << fine << Page {200, "", Manner::EndlessHeaders} << 400 << false << ""
+        << "";
+    QTest::newRow("head fine, body one byte a second")
+        << fine << Page {200, "text", Manner::Trickle} << 400 << false << ""
+        << "";
+    QTest::newRow("head fine, body endless")
+        << fine << Page {200, "B", Manner::EndlessBody} << 400 << true << "notice" << full;
+    QTest::newRow("head fine, body never answers")
+        << fine << Page {200, "text", Manner::Silent} << 400 << false << ""
+        << "";
+    // Each page just within the time-out: both together take too long.
+    QTest::newRow("each page just in time")
+        << Page {200, "notice", Manner::Answer, 1400ms}
+        << Page {200, "text", Manner::Answer, 1400ms} << 1500 << false << ""
+        << "";
+}
+
+void TestNotice::hostileServers()
+{
+    QFETCH(Page, head);
+    QFETCH(Page, body);
+    QFETCH(int, timeout);
+    QFETCH(bool, shown);
+    QFETCH(QString, heading);
+    QFETCH(QString, bodyText);
+
+    server->pages[kHeadPath] = head;
+    server->pages[kBodyPath] = body;
+    const std::chrono::milliseconds limit(timeout);
+    const NoticeSeen seen = runCheck(server->baseAddress(), limit);
+    QVERIFY(seen.ended);
+    QVERIFY2(seen.took < limit + 1s + kSlack, QByteArray::number(seen.took.count()));
+    QVERIFY(seen.returnedAtOnce);
+    QVERIFY(seen.typedWhileChecking);
+    QCOMPARE(editor->text(), QStringLiteral("a"));
+    QVERIFY(!seen.ownLoopSeen);
+    QCOMPARE(seen.shown, shown);
+    QCOMPARE(platform->dialogsShown.size(), shown ? 1 : 0);
+    QCOMPARE(seen.heading, heading);
+    QCOMPARE(seen.body, bodyText);
+    QTRY_COMPARE(server->openConnections(), 0);
+}
+
+// The program ends (its main window goes) while a page hangs: the check
+// lets go at once and closes its connection.
+void TestNotice::abandonedWhileHanging_data()
+{
+    QTest::addColumn<Manner>("manner");
+    QTest::newRow("one byte a second") << Manner::Trickle;
+    QTest::newRow("never answers") << Manner::Silent;
+}
+
+void TestNotice::abandonedWhileHanging()
+{
+    QFETCH(Manner, manner);
+
+    server->pages[kHeadPath] = {200, "notice", Manner::Answer};
+    server->pages[kBodyPath] = {200, "B", manner};
+    (new tesselvo::NoticeCheck(*platform, owner, server->baseAddress(), {10s, 64 * 1024}))
+        ->checkNotice();
+    QTRY_COMPARE(server->requests.size(), 2);
+    QTest::qWait(100); // the body page is under way
+    QCOMPARE(server->openConnections(), 1);
+
+    QElapsedTimer clock;
+    clock.start();
+    delete owner;
+    owner = nullptr;
+    QVERIFY2(clock.elapsed() < 1000, QByteArray::number(clock.elapsed()));
+    QTRY_COMPARE(server->openConnections(), 0);
     QVERIFY(platform->dialogsShown.isEmpty());
 }
 
@@ -224,8 +404,8 @@ void TestNotice::noticeWindowLayout()
         QVERIFY(body->font().bold());
         QCOMPARE(QFontInfo(body->font()).family(), QStringLiteral("AR PL UMing CN"));
     });
-    tesselvo::NoticeCheck(*platform, owner, server->baseAddress()).checkNotice();
-    QCOMPARE(platform->dialogsShown.size(), 1);
+    (new tesselvo::NoticeCheck(*platform, owner, server->baseAddress()))->checkNotice();
+    QTRY_COMPARE(platform->dialogsShown.size(), 1);
 }
 
 void TestNotice::emptyAddressFetchesNothing()
