@@ -115,8 +115,10 @@ int main(int argc, char **argv)
     tesselvo::DesktopPlatform platform;
     tesselvo::MainWindow window(platform);
     window.show();
-    // The named file is in the editor before the start-up steps towards the
-    // maker, which may stand a notice in front of the window.
+    // Text an editor left when it ended abruptly comes first, so the named
+    // file cannot be mistaken for it; both before the start-up steps towards
+    // the maker, which may stand a notice in front of the window.
+    window.offerRecovery();
     if (!sourceFile.isEmpty())
         window.openSource(sourceFile);
     window.onMainWindowCreated();

@@ -6,11 +6,13 @@
 #include "commandtree.h"
 #include "controls.h"
 #include "editformatwindow.h"
+#include "findreplace.h"
 #include "fontcolourdialog.h"
 #include "fontfallback.h"
 #include "notice.h"
 #include "outersize.h"
 #include "platform.h"
+#include "recoveryfile.h"
 #include "sourceeditor.h"
 #include "sourcehighlighter.h"
 #include "suffixwindow.h"
@@ -19,14 +21,20 @@
 #include "wholefile.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTimer>
 #include <QUrl>
 
 #include <string_view>
@@ -66,6 +74,11 @@ QFileDialog *fileDialog(QWidget *owner, const char *name, const QString &title,
 
 // Where the program keeps the user's few choices between runs.
 constexpr char16_t kColouringKey[] = u"editor/syntaxColouring";
+constexpr char16_t kRecentKey[] = u"files/recent";
+// The folders the file dialogs were last used in: one for source files, one
+// for pages.
+constexpr char16_t kSourceFolderKey[] = u"folders/source";
+constexpr char16_t kPageFolderKey[] = u"folders/page";
 
 std::unique_ptr<QSettings> settings()
 {
@@ -75,6 +88,31 @@ std::unique_ptr<QSettings> settings()
 std::string_view view(const QByteArray &bytes)
 {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+QString recoveryFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+// The bytes a save would write. A character GBK cannot hold, which a save
+// refuses until it is gone, is kept as "?" so that the rest is kept all the
+// same.
+QByteArray recoveryBytes(const QString &text, LineEnd lineEnd)
+{
+    EncodedText whole = encodeGbk(text, lineEnd);
+    if (!whole.error)
+        return std::move(whole.bytes);
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n
+            = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                               : 1;
+        const EncodedText one = encodeGbk(QStringView(text).mid(i, n), lineEnd);
+        bytes += one.error ? QByteArray("?") : one.bytes;
+        i += n;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -87,6 +125,17 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     buildMenus();
     keepOuterSize(this, QSize(kOuterWidth, kOuterHeight));
     move(kLeft, kTop);
+
+    m_recovery = std::make_unique<RecoveryFile>(recoveryFolder());
+    m_recoveryTimer = new QTimer(this);
+    m_recoveryTimer->setSingleShot(true);
+    m_recoveryTimer->setInterval(kRecoveryDelayMs);
+    connect(m_recoveryTimer, &QTimer::timeout, this, &MainWindow::writeRecovery);
+    connect(编辑框1->document(), &QTextDocument::contentsChanged, this,
+            &MainWindow::onSourceEdited);
+    connect(编辑框1->document(), &QTextDocument::modificationChanged, this,
+            &MainWindow::showSourceState);
+    showSourceState();
 }
 
 void MainWindow::buildControls()
@@ -113,6 +162,10 @@ void MainWindow::buildControls()
     编辑框2->setReadOnly(true);
     编辑框2->setFocusPolicy(Qt::NoFocus);
     编辑框2->hide();
+    // In the strip below the controls, where the eye falls from the editor;
+    // the caption stays the program's name.
+    标签4 = textLabel(client, "标签4", QString(), 16, 364, 576, 16);
+    标签4->setFont(namedFont(QStringLiteral("宋体"), kCaptionPixels));
 
     const QString sourceFilter = QStringLiteral("编辑器文件 (*.rrr)");
     通用对话框1 = fileDialog(this, "通用对话框1", QStringLiteral("保存源文件"),
@@ -139,6 +192,10 @@ void MainWindow::buildMenus()
     QMenu *file = menuBar()->addMenu(QStringLiteral("文件"));
     file->addAction(QStringLiteral("打开"), QKeySequence(Qt::CTRL | Qt::Key_O), this,
                     &MainWindow::onOpenSource);
+    m_recentMenu = file->addMenu(QStringLiteral("最近打开"));
+    // Another editor may have opened files since.
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+    fillRecentMenu();
     file->addAction(QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S), this,
                     &MainWindow::onSaveSource);
     file->addAction(QStringLiteral("字体"), this, &MainWindow::onChooseFont);
@@ -152,10 +209,52 @@ void MainWindow::buildMenus()
     file->addAction(QStringLiteral("预览网页"), QKeySequence(Qt::Key_F5), this,
                     &MainWindow::onPreviewPage);
 
+    buildEditMenu();
+
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
     help->addAction(QStringLiteral("编辑格式"), this, &MainWindow::onShowEditFormat);
     help->addAction(QStringLiteral("命令后缀"), this, &MainWindow::onShowCommandSuffixes);
     help->addAction(QStringLiteral("关于"), this, &MainWindow::onShowAbout);
+}
+
+// The editing every text editor offers. Each item works on the code editor,
+// wherever the focus stands.
+void MainWindow::buildEditMenu()
+{
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("编辑"));
+    auto item = [&](const QString &text, QList<QKeySequence> keys, auto slot) {
+        QAction *action = edit->addAction(text);
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    QAction *undo = item(QStringLiteral("撤销"), QKeySequence::keyBindings(QKeySequence::Undo),
+                         [this] { 编辑框1->undo(); });
+    QAction *redo = item(QStringLiteral("重做"), QKeySequence::keyBindings(QKeySequence::Redo),
+                         [this] { 编辑框1->redo(); });
+    undo->setEnabled(false);
+    redo->setEnabled(false);
+    connect(编辑框1, &QPlainTextEdit::undoAvailable, undo, &QAction::setEnabled);
+    connect(编辑框1, &QPlainTextEdit::redoAvailable, redo, &QAction::setEnabled);
+    edit->addSeparator();
+    QAction *cut = item(QStringLiteral("剪切"), QKeySequence::keyBindings(QKeySequence::Cut),
+                        [this] { 编辑框1->cut(); });
+    QAction *copy = item(QStringLiteral("复制"), QKeySequence::keyBindings(QKeySequence::Copy),
+                         [this] { 编辑框1->copy(); });
+    cut->setEnabled(false);
+    copy->setEnabled(false);
+    connect(编辑框1, &QPlainTextEdit::copyAvailable, cut, &QAction::setEnabled);
+    connect(编辑框1, &QPlainTextEdit::copyAvailable, copy, &QAction::setEnabled);
+    item(QStringLiteral("粘贴"), QKeySequence::keyBindings(QKeySequence::Paste),
+         [this] { 编辑框1->paste(); });
+    item(QStringLiteral("全选"), QKeySequence::keyBindings(QKeySequence::SelectAll),
+         [this] { 编辑框1->selectAll(); });
+    edit->addSeparator();
+    item(QStringLiteral("查找…"), {QKeySequence(Qt::CTRL | Qt::Key_F)}, &MainWindow::onFind);
+    item(QStringLiteral("替换…"), {QKeySequence(Qt::CTRL | Qt::Key_H)}, &MainWindow::onReplace);
+    item(QStringLiteral("查找下一个"), {QKeySequence(Qt::Key_F3)}, &MainWindow::onFindNext);
+    item(QStringLiteral("查找上一个"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)},
+         &MainWindow::onFindPrevious);
 }
 
 // The start-up steps towards the maker: its home page, then its notice. The
@@ -171,8 +270,11 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::onOpenSource()
 {
-    if (const std::optional<QString> path = m_platform.runFileDialog(*通用对话框2))
+    proposeFolder(*通用对话框2);
+    if (const std::optional<QString> path = m_platform.runFileDialog(*通用对话框2)) {
+        rememberFolder(*通用对话框2, *path);
         openSource(*path);
+    }
 }
 
 void MainWindow::onSourceDropped(const QString &path)
@@ -180,10 +282,17 @@ void MainWindow::onSourceDropped(const QString &path)
     openSource(path);
 }
 
-// Opening a source file, however it was chosen.
+// Opening a source file, however it was chosen. A file that cannot be read
+// costs no question about the text in the editor.
 void MainWindow::openSource(const QString &path)
 {
-    const ReadFile file = readWholeFile(path);
+    ReadFile file = readWholeFile(path);
+    if (!file.error && hasUnsavedChanges()) {
+        if (!unsavedChangesSettled())
+            return;
+        // The save just made may have written this very file.
+        file = readWholeFile(path);
+    }
     if (file.error) {
         m_platform.showWarning(this,
                                QStringLiteral("无法打开源文件“%1”：%2").arg(path, *file.error));
@@ -192,6 +301,7 @@ void MainWindow::openSource(const QString &path)
     const DecodedText decoded = decodeGbk(file.bytes);
     m_lineEnd = decoded.lineEnd;
     编辑框1->setPlainText(decoded.text);
+    setSourceFile(path);
     // Saving now would silently drop everything from the zero byte on.
     if (decoded.cutAt)
         m_platform.showWarning(
@@ -205,11 +315,227 @@ void MainWindow::openSource(const QString &path)
 
 void MainWindow::onSaveSource()
 {
+    saveSource();
+}
+
+// Whether the text went to a file; after a save the text counts as unchanged
+// and has no more need of its recovery file.
+bool MainWindow::saveSource()
+{
     const std::optional<QByteArray> source = encodedSource(QStringLiteral("无法保存源文件：%1"));
     if (!source)
+        return false;
+    const std::optional<QString> path = saveThroughDialog(
+        *通用对话框1, QStringLiteral(".rrr"), *source, QStringLiteral("无法写入源文件“%1”：%2"));
+    if (!path)
+        return false;
+    setSourceFile(*path);
+    return true;
+}
+
+bool MainWindow::hasUnsavedChanges() const
+{
+    return 编辑框1->document()->isModified();
+}
+
+// Whether nothing unsaved stands in the way any more: there were no changes,
+// they were saved just now, or the user lets them go.
+bool MainWindow::unsavedChangesSettled()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    switch (m_platform.askSaveChanges(this, QStringLiteral("是否保存对源文件的修改？"))) {
+    case Platform::SaveAnswer::Save:
+        return saveSource();
+    case Platform::SaveAnswer::Discard:
+        return true;
+    case Platform::SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!unsavedChangesSettled()) {
+        event->ignore();
         return;
-    saveThroughDialog(*通用对话框1, QStringLiteral(".rrr"), *source,
-                      QStringLiteral("无法写入源文件“%1”：%2"));
+    }
+    // A clean end leaves nothing to recover.
+    m_recoveryTimer->stop();
+    m_recovery->remove();
+    if (m_findReplace)
+        m_findReplace->close();
+    QMainWindow::closeEvent(event);
+}
+
+// The text in the editor is now that of the file at `path`.
+void MainWindow::setSourceFile(const QString &path)
+{
+    m_sourcePath = QFileInfo(path).absoluteFilePath();
+    编辑框1->document()->setModified(false);
+    m_recoveryTimer->stop();
+    m_recovery->remove();
+    rememberRecent(m_sourcePath);
+    showSourceState();
+}
+
+// The file's name, whether the text has unsaved changes, and the file's
+// folder, which gives way first when space is short.
+void MainWindow::showSourceState()
+{
+    QString state
+        = m_sourcePath.isEmpty() ? QStringLiteral("未命名") : QFileInfo(m_sourcePath).fileName();
+    if (hasUnsavedChanges())
+        state += QStringLiteral("（有未保存的修改）");
+    if (!m_sourcePath.isEmpty()) {
+        const QFontMetrics metrics(标签4->font());
+        const QString folder = QDir::toNativeSeparators(QFileInfo(m_sourcePath).absolutePath());
+        const int room = 标签4->width() - metrics.horizontalAdvance(state + QStringLiteral("　　"));
+        state += QStringLiteral("　　") + metrics.elidedText(folder, Qt::ElideMiddle, room);
+    }
+    标签4->setText(state);
+    标签4->setToolTip(QDir::toNativeSeparators(m_sourcePath));
+}
+
+// The folder a file dialog opens in. Source files are looked for and saved
+// beside the source file in the editor, pages where the last page went; else
+// where the dialog's kind of file was last chosen, in this run or an earlier
+// one.
+void MainWindow::proposeFolder(QFileDialog &dialog) const
+{
+    const bool page = &dialog == 通用对话框3;
+    const QString remembered
+        = settings()->value(page ? kPageFolderKey : kSourceFolderKey).toString();
+    const QString sourceFolder
+        = m_sourcePath.isEmpty() ? QString() : QFileInfo(m_sourcePath).absolutePath();
+    const QString &first = page ? remembered : sourceFolder;
+    const QString &second = page ? sourceFolder : remembered;
+    for (const QString &folder : {first, second}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+            dialog.setDirectory(folder);
+            return;
+        }
+    }
+}
+
+void MainWindow::rememberFolder(const QFileDialog &dialog, const QString &chosen) const
+{
+    settings()->setValue(&dialog == 通用对话框3 ? kPageFolderKey : kSourceFolderKey,
+                         QFileInfo(chosen).absolutePath());
+}
+
+void MainWindow::rememberRecent(const QString &path)
+{
+    const auto store = settings();
+    QStringList recent = store->value(kRecentKey).toStringList();
+    recent.removeAll(path);
+    recent.prepend(path);
+    while (recent.size() > kRecentCount)
+        recent.removeLast();
+    store->setValue(kRecentKey, recent);
+    fillRecentMenu();
+}
+
+void MainWindow::fillRecentMenu()
+{
+    // Later: the menu may be refilled by one of its own items.
+    for (QAction *old : m_recentMenu->actions()) {
+        m_recentMenu->removeAction(old);
+        old->deleteLater();
+    }
+    const QStringList recent = settings()->value(kRecentKey).toStringList();
+    for (int i = 0; i < recent.size(); ++i) {
+        QString shown = QDir::toNativeSeparators(recent[i]);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        action->setData(recent[i]);
+        connect(action, &QAction::triggered, this,
+                [this, path = recent[i]] { onOpenRecentSource(path); });
+    }
+    if (recent.isEmpty())
+        m_recentMenu->addAction(QStringLiteral("（无）"))->setEnabled(false);
+}
+
+// A file that is gone leaves the list, with a word why.
+void MainWindow::onOpenRecentSource(const QString &path)
+{
+    if (QFileInfo::exists(path)) {
+        openSource(path);
+        return;
+    }
+    {
+        const auto store = settings();
+        QStringList recent = store->value(kRecentKey).toStringList();
+        recent.removeAll(path);
+        store->setValue(kRecentKey, recent);
+    }
+    fillRecentMenu();
+    m_platform.showWarning(this,
+                           QStringLiteral("源文件“%1”已不存在，已从最近打开的列表中去掉。")
+                               .arg(QDir::toNativeSeparators(path)));
+}
+
+// Unsaved text reaches the recovery file at most a little after the first
+// change, and again as often while typing goes on.
+void MainWindow::onSourceEdited()
+{
+    if (!m_recoveryTimer->isActive())
+        m_recoveryTimer->start();
+}
+
+// Writes the text to this editor's recovery file, or removes the file when
+// the text is back to what was saved. A failure is shown once.
+void MainWindow::writeRecovery()
+{
+    if (!hasUnsavedChanges()) {
+        m_recovery->remove();
+        return;
+    }
+    const std::optional<QString> reason = m_recovery->write(
+        recoveryBytes(编辑框1->toPlainText(), m_lineEnd), m_sourcePath, m_lineEnd);
+    if (!reason) {
+        m_recoveryFailureShown = false;
+        return;
+    }
+    if (m_recoveryFailureShown)
+        return;
+    m_recoveryFailureShown = true;
+    m_platform.showWarning(this,
+                           QStringLiteral("无法写入恢复文件“%1”：%2。程序意外结束时，"
+                                          "未保存的修改会丢失。")
+                               .arg(QDir::toNativeSeparators(m_recovery->path()), *reason));
+}
+
+void MainWindow::offerRecovery()
+{
+    for (const auto &left : LeftRecovery::find(recoveryFolder())) {
+        const RecoveredSource &source = left->source();
+        const QString file = source.sourcePath.isEmpty()
+            ? QStringLiteral("一个未保存过的新源文件")
+            : QStringLiteral("源文件“%1”").arg(QDir::toNativeSeparators(source.sourcePath));
+        const QString question
+            = QStringLiteral(
+                  "上次编辑%1时，程序没有正常结束。它在 %2 留下了未保存的修改。\n"
+                  "要恢复这些修改吗？")
+                  .arg(file, source.written.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        if (m_platform.askRestore(this, question) == Platform::RestoreAnswer::Discard) {
+            left->discard();
+            continue;
+        }
+        m_lineEnd = source.lineEnd;
+        编辑框1->setPlainText(decodeGbk(source.bytes, source.lineEnd).text);
+        m_sourcePath = source.sourcePath;
+        编辑框1->document()->setModified(true);
+        showSourceState();
+        // The text is on disk again, in this editor's file, before the left
+        // one goes; others wait for a later start.
+        m_recoveryTimer->stop();
+        writeRecovery();
+        if (!m_recoveryFailureShown)
+            left->discard();
+        return;
+    }
 }
 
 // The editor's text as GBK bytes; a character GBK cannot hold is named in a
@@ -225,16 +551,31 @@ std::optional<QByteArray> MainWindow::encodedSource(const QString &refusal)
 }
 
 // Asks for a name and writes the bytes to it with the extension appended,
-// always, as the file names of this program have always been formed.
-void MainWindow::saveThroughDialog(QFileDialog &dialog, const QString &extension,
-                                   const QByteArray &bytes, const QString &failure)
+// always, as the file names of this program have always been formed. The
+// name proposed is the source file's without its extension, so that taking
+// it writes the source file (or its page) again. The path written, or
+// nothing.
+std::optional<QString> MainWindow::saveThroughDialog(QFileDialog &dialog, const QString &extension,
+                                                     const QByteArray &bytes,
+                                                     const QString &failure)
 {
+    proposeFolder(dialog);
+    if (!m_sourcePath.isEmpty()) {
+        QString name = QFileInfo(m_sourcePath).fileName();
+        if (name.endsWith(QStringLiteral(".rrr")))
+            name.chop(4);
+        dialog.selectFile(name);
+    }
     const std::optional<QString> chosen = m_platform.runFileDialog(dialog);
     if (!chosen)
-        return;
+        return std::nullopt;
+    rememberFolder(dialog, *chosen);
     const QString path = *chosen + extension;
-    if (const std::optional<QString> reason = writeWholeFile(path, bytes))
+    if (const std::optional<QString> reason = writeWholeFile(path, bytes)) {
         m_platform.showWarning(this, failure.arg(path, *reason));
+        return std::nullopt;
+    }
+    return path;
 }
 
 // Carries the whole choice over: face, size, weight, slant, underline and
@@ -334,6 +675,33 @@ void MainWindow::onShowAbout()
 {
     AboutWindow window(this);
     m_platform.runDialog(window);
+}
+
+FindReplaceDialog *MainWindow::findReplace()
+{
+    if (!m_findReplace)
+        m_findReplace = new FindReplaceDialog(编辑框1, this);
+    return m_findReplace;
+}
+
+void MainWindow::onFind()
+{
+    findReplace()->showFind();
+}
+
+void MainWindow::onReplace()
+{
+    findReplace()->showReplace();
+}
+
+void MainWindow::onFindNext()
+{
+    findReplace()->findNext();
+}
+
+void MainWindow::onFindPrevious()
+{
+    findReplace()->findPrevious();
 }
 
 void MainWindow::onCommandItemChosen()

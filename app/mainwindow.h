@@ -11,14 +11,18 @@
 class QFileDialog;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QPlainTextEdit;
 class QTemporaryDir;
+class QTimer;
 
 namespace tesselvo {
 
 class CommandTree;
+class FindReplaceDialog;
 class FontColourDialog;
 class Platform;
+class RecoveryFile;
 class SourceEditor;
 class SourceHighlighter;
 
@@ -45,8 +49,24 @@ public:
     const QByteArray &pageText() const { return m_pageText; }
 
     // Opens the source file at `path` into the editor, as 打开 does once a
-    // name is chosen (same warnings when it cannot be read).
+    // name is chosen (same warnings when it cannot be read, same question
+    // when the text has unsaved changes).
     void openSource(const QString &path);
+
+    // At start: offers to bring back text that an editor which did not end
+    // cleanly left in its recovery file.
+    void offerRecovery();
+
+    // The source file the text was last opened from or saved to; empty for a
+    // new text.
+    QString sourcePath() const { return m_sourcePath; }
+    // Whether the text differs from what was last opened or saved.
+    bool hasUnsavedChanges() const;
+
+    // How many source files 最近打开 keeps.
+    static constexpr int kRecentCount = 8;
+    // Unsaved text reaches the recovery file this long after a change.
+    static constexpr int kRecoveryDelayMs = 2000;
 
 public slots:
     void onMainWindowCreated();
@@ -59,6 +79,13 @@ public slots:
     void onShowColourChart();
     void onCompilePage();
     void onPreviewPage();
+    void onOpenRecentSource(const QString &path);
+
+    // 编辑 menu
+    void onFind();
+    void onReplace();
+    void onFindNext();
+    void onFindPrevious();
 
     // 帮助 menu
     void onShowEditFormat();
@@ -71,14 +98,30 @@ public slots:
     void onSuggestionChosen();
     void onSourceDropped(const QString &path);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void buildControls();
     void buildMenus();
+    void buildEditMenu();
+
+    bool saveSource();
+    bool unsavedChangesSettled();
+    void setSourceFile(const QString &path);
+    void showSourceState();
+    void proposeFolder(QFileDialog &dialog) const;
+    void rememberFolder(const QFileDialog &dialog, const QString &chosen) const;
+    void rememberRecent(const QString &path);
+    void fillRecentMenu();
+    void onSourceEdited();
+    void writeRecovery();
+    FindReplaceDialog *findReplace();
 
     std::optional<QByteArray> encodedSource(const QString &refusal);
     std::optional<QByteArray> translatedSource(const QString &refusal);
-    void saveThroughDialog(QFileDialog &dialog, const QString &extension, const QByteArray &bytes,
-                           const QString &failure);
+    std::optional<QString> saveThroughDialog(QFileDialog &dialog, const QString &extension,
+                                             const QByteArray &bytes, const QString &failure);
     void appendToSource(const QString &text);
 
     Platform &m_platform;
@@ -89,6 +132,7 @@ private:
     SourceEditor *编辑框1 = nullptr;
     QLabel *标签3 = nullptr;
     QListWidget *列表框1 = nullptr;
+    QLabel *标签4 = nullptr; // the source file's name and whether it is saved
     QPlainTextEdit *编辑框2 = nullptr; // the page buffer, never shown
     QFileDialog *通用对话框1 = nullptr; // save source
     QFileDialog *通用对话框2 = nullptr; // open source
@@ -98,6 +142,13 @@ private:
     SourceHighlighter *m_highlighter = nullptr;
 
     LineEnd m_lineEnd = LineEnd::Lf; // line ends the source is written with
+    QString m_sourcePath;
+    QMenu *m_recentMenu = nullptr;
+    FindReplaceDialog *m_findReplace = nullptr; // made when first asked for
+    // Unsaved text goes to the recovery file a little after it changed.
+    QTimer *m_recoveryTimer = nullptr;
+    std::unique_ptr<RecoveryFile> m_recovery;
+    bool m_recoveryFailureShown = false;
     QByteArray m_pageText;
     // Preview pages live here until the program ends; made at the first
     // preview.

@@ -33,6 +33,16 @@ public:
 
     // The user's documents folder; the home folder on a system without one.
     virtual QString documentsFolder() = 0;
+
+    enum class SaveAnswer { Save, Discard, Cancel };
+    // Asks whether to save changes before they would be lost: 保存, 不保存
+    // or 取消.
+    virtual SaveAnswer askSaveChanges(QWidget *parent, const QString &text) = 0;
+
+    enum class RestoreAnswer { Restore, Discard };
+    // Asks whether to bring back text left by an editor that did not end
+    // cleanly: 恢复 or 丢弃.
+    virtual RestoreAnswer askRestore(QWidget *parent, const QString &text) = 0;
 };
 
 // Hides the name completers' lists of a dialog that has closed, now and
@@ -47,6 +57,8 @@ public:
     void showWarning(QWidget *parent, const QString &text) override;
     void openUrl(const QUrl &url) override;
     QString documentsFolder() override;
+    SaveAnswer askSaveChanges(QWidget *parent, const QString &text) override;
+    RestoreAnswer askRestore(QWidget *parent, const QString &text) override;
 };
 
 } // namespace tesselvo

@@ -27,6 +27,8 @@ public:
     void showWarning(QWidget *, const QString &) override {}
     void openUrl(const QUrl &) override {}
     QString documentsFolder() override { return QString(); }
+    SaveAnswer askSaveChanges(QWidget *, const QString &) override { return SaveAnswer::Discard; }
+    RestoreAnswer askRestore(QWidget *, const QString &) override { return RestoreAnswer::Discard; }
 };
 
 // A window holding `bytes` bytes of pages, ending in a character that is

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
 
@@ -13,10 +14,18 @@
 class FakePlatform : public tesselvo::Platform
 {
 public:
+    // Answers a file dialog with the name it proposes, as a person taking it.
+    static inline const QString kTakeProposal = QStringLiteral("<the proposed name>");
+
     QStringList fileAnswers; // in order; a null string cancels the dialog
     QStringList dialogsShown; // object names
     QStringList dialogFilters;
     QStringList dialogTitles; // of the file dialogs
+    QStringList dialogFolders; // the folder each file dialog opened in
+    QStringList proposals; // the name each file dialog proposed
+    QList<SaveAnswer> saveAnswers; // in order; without one the question is cancelled
+    QList<RestoreAnswer> restoreAnswers; // in order; without one the text is restored
+    QStringList questions; // the save and restore questions asked
     QStringList warnings;
     QList<QUrl> openedUrls;
     QString documents;
@@ -29,10 +38,13 @@ public:
         dialogsShown << dialog.objectName();
         dialogFilters << dialog.nameFilters().join(QLatin1Char(';'));
         dialogTitles << dialog.windowTitle();
+        dialogFolders << dialog.directory().absolutePath();
+        const QString proposed = dialog.selectedFiles().value(0);
+        proposals << (QFileInfo(proposed).isDir() ? QString() : QFileInfo(proposed).fileName());
         const QString answer = fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
         if (answer.isNull())
             return std::nullopt;
-        return answer;
+        return answer == kTakeProposal ? proposed : answer;
     }
 
     // Shows each window and hands it to `look`, which may use QVERIFY and the
@@ -57,4 +69,16 @@ public:
     void openUrl(const QUrl &url) override { openedUrls << url; }
 
     QString documentsFolder() override { return documents; }
+
+    SaveAnswer askSaveChanges(QWidget *, const QString &text) override
+    {
+        questions << text;
+        return saveAnswers.isEmpty() ? SaveAnswer::Cancel : saveAnswers.takeFirst();
+    }
+
+    RestoreAnswer askRestore(QWidget *, const QString &text) override
+    {
+        questions << text;
+        return restoreAnswers.isEmpty() ? RestoreAnswer::Restore : restoreAnswers.takeFirst();
+    }
 };

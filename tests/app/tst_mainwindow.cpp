@@ -256,22 +256,25 @@ void TestMainWindow::pageBufferIsNeverSeen()
 void TestMainWindow::menus()
 {
     const QList<QAction *> tops = window->menuBar()->actions();
-    QCOMPARE(tops.size(), 2);
-    QCOMPARE(tops[0]->text(), QStringLiteral("文件"));
-    QCOMPARE(tops[1]->text(), QStringLiteral("帮助"));
-    const QStringList fileItems
-        = {"打开", "保存", "字体", "语法着色", "查看颜色图表", "编译成网页", "预览网页"};
-    const QStringList helpItems = {"编辑格式", "命令后缀", "关于"};
     QStringList seen;
-    for (QAction *a : tops[0]->menu()->actions())
-        seen << a->text();
-    QCOMPARE(seen, fileItems);
-    seen.clear();
-    for (QAction *a : tops[1]->menu()->actions())
-        seen << a->text();
-    QCOMPARE(seen, helpItems);
-    // Every item is wired to its handler.
     for (QAction *top : tops)
+        seen << top->text();
+    QCOMPARE(seen, (QStringList {"文件", "编辑", "帮助"}));
+    const QList<QStringList> items = {
+        {"打开", "最近打开", "保存", "字体", "语法着色", "查看颜色图表", "编译成网页", "预览网页"},
+        {"撤销", "重做", "剪切", "复制", "粘贴", "全选", "查找…", "替换…", "查找下一个",
+         "查找上一个"},
+        {"编辑格式", "命令后缀", "关于"}};
+    for (int i = 0; i < tops.size(); ++i) {
+        seen.clear();
+        for (QAction *a : tops[i]->menu()->actions())
+            if (!a->isSeparator())
+                seen << a->text();
+        QCOMPARE(seen, items[i]);
+    }
+    // Every item of 文件 and 帮助 is wired to its handler; 编辑's follow the
+    // editor's state.
+    for (QAction *top : {tops[0], tops[2]})
         for (QAction *a : top->menu()->actions())
             QVERIFY2(a->isEnabled(), qPrintable(a->text()));
 

@@ -14,9 +14,9 @@ Q_DECLARE_METATYPE(Handler)
 
 // Every test function gets a main window of its own on screen, a person's
 // answers at hand, and a fresh folder (with a documents folder inside it,
-// not yet made) for the files it writes. The program's settings live in
-// that folder too, so each test starts from the defaults and no test
-// touches the user's own.
+// not yet made) for the files it writes. The program's settings and its
+// data folder (recovery files) live in that folder too, so each test starts
+// from the defaults and no test touches the user's own.
 class WindowTest : public QObject
 {
     Q_OBJECT
@@ -28,6 +28,7 @@ protected slots:
         QVERIFY(dir->isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            dir->filePath(QStringLiteral("settings")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir->filePath(QStringLiteral("data"))));
         platform = new FakePlatform;
         platform->documents = dir->filePath(QStringLiteral("文档"));
         window = new tesselvo::MainWindow(*platform);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "gbktext.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLockFile;
+
+// Unsaved text kept on disk while the editor runs, so that a crash or a power
+// cut loses at most the last few seconds of typing. Each running editor has
+// its own recovery file in the program's data folder, named after its process
+// and guarded by a lock that the editor holds while it runs:
+//   recovery-<pid>.rrr   the bytes a save would write
+//   recovery-<pid>.info  the source file they belong to and their line ends
+//   recovery-<pid>.lock  held by the running editor
+// A recovery file whose lock can be taken was left by an editor that did not
+// end cleanly.
+namespace tesselvo {
+
+struct RecoveredSource
+{
+    QByteArray bytes;
+    QString sourcePath; // empty for a text never saved
+    LineEnd lineEnd = LineEnd::Lf;
+    QDateTime written;
+};
+
+// This editor's own recovery file.
+class RecoveryFile
+{
+public:
+    explicit RecoveryFile(const QString &folder);
+    ~RecoveryFile();
+    RecoveryFile(const RecoveryFile &) = delete;
+    RecoveryFile &operator=(const RecoveryFile &) = delete;
+
+    // Replaces the recovery file, atomically, by these bytes. Returns the
+    // system's reason on failure.
+    std::optional<QString> write(const QByteArray &bytes, const QString &sourcePath,
+                                 LineEnd lineEnd);
+    // Removes the recovery file, as after a save or a clean exit.
+    void remove();
+
+    QString path() const;
+
+private:
+    QString m_folder;
+    QString m_name; // without extension
+    std::unique_ptr<QLockFile> m_lock; // taken at the first write
+    QString m_writtenInfo; // what the info file holds now
+};
+
+// A recovery file left by an editor that is no longer running. It is held
+// (locked) while this object lives, so no other editor offers it meanwhile;
+// without discard() it stays for a later start.
+class LeftRecovery
+{
+public:
+    ~LeftRecovery();
+
+    // The recovery files left in the folder, newest first. Lock files left
+    // without a recovery file are cleared away.
+    static std::vector<std::unique_ptr<LeftRecovery>> find(const QString &folder);
+
+    const RecoveredSource &source() const { return m_source; }
+    // Removes the recovery file for good.
+    void discard();
+
+private:
+    LeftRecovery() = default;
+
+    QString m_base; // folder and name without extension
+    std::unique_ptr<QLockFile> m_lock;
+    RecoveredSource m_source;
+};
+
+} // namespace tesselvo
