@@ -11,6 +11,8 @@
 #include "fontfallback.h"
 #include "notice.h"
 #include "outersize.h"
+#include "page.h"
+#include "pageoptionsdialog.h"
 #include "platform.h"
 #include "recoveryfile.h"
 #include "sourceeditor.h"
@@ -152,6 +154,8 @@ void MainWindow::buildControls()
     m_highlighter->setTextColours(编辑框1->palette().color(QPalette::Text),
                                   编辑框1->palette().color(QPalette::Base));
     m_highlighter->setColouring(settings()->value(kColouringKey, true).toBool());
+    m_pageOptions = PageOptionsDialog::load(*settings());
+    m_highlighter->setPageOptions(m_pageOptions);
     标签3 = textLabel(client, "标签3", QStringLiteral("选择框:"), 456, 32, 48, 24);
     // The captions were laid out for a song face at this size; a wider
     // desktop face would cut them off at the label's edge.
@@ -208,6 +212,7 @@ void MainWindow::buildMenus()
                     &MainWindow::onCompilePage);
     file->addAction(QStringLiteral("预览网页"), QKeySequence(Qt::Key_F5), this,
                     &MainWindow::onPreviewPage);
+    file->addAction(QStringLiteral("网页选项"), this, &MainWindow::onPageOptions);
 
     buildEditMenu();
 
@@ -299,7 +304,7 @@ void MainWindow::openSource(const QString &path)
         return;
     }
     const DecodedText decoded = decodeGbk(file.bytes);
-    m_lineEnd = decoded.lineEnd;
+    setLineEnd(decoded.lineEnd);
     编辑框1->setPlainText(decoded.text);
     setSourceFile(path);
     // Saving now would silently drop everything from the zero byte on.
@@ -523,7 +528,7 @@ void MainWindow::offerRecovery()
             left->discard();
             continue;
         }
-        m_lineEnd = source.lineEnd;
+        setLineEnd(source.lineEnd);
         编辑框1->setPlainText(decodeGbk(source.bytes, source.lineEnd).text);
         m_sourcePath = source.sourcePath;
         编辑框1->document()->setModified(true);
@@ -611,19 +616,37 @@ void MainWindow::onShowColourChart()
     m_platform.openUrl(QUrl::fromLocalFile(chart.path));
 }
 
-// The page the editor's text translates into; nothing when the text cannot
-// be written as GBK (the warning says why).
-std::optional<QByteArray> MainWindow::translatedSource(const QString &refusal)
+// The line ends a save writes; the highlighter looks at lines with them.
+void MainWindow::setLineEnd(LineEnd lineEnd)
+{
+    m_lineEnd = lineEnd;
+    m_highlighter->setLineEnd(lineEnd);
+}
+
+// The page the editor's text makes with these options; nothing when the
+// text cannot be written as GBK or the page cannot be made (the warning
+// says why).
+std::optional<QByteArray> MainWindow::madePage(const PageOptions &options, const QString &refusal)
 {
     const std::optional<QByteArray> source = encodedSource(refusal);
     if (!source)
         return std::nullopt;
-    return QByteArray::fromStdString(translateSource(view(*source)));
+    MadePage made = makePage(view(*source), options);
+    if (made.failure) {
+        m_platform.showWarning(this,
+                               refusal.arg(QStringLiteral("第 %1 行第 %2 列的字节不是 GBK 文字，"
+                                                          "无法做成 UTF-8 网页。请删去它，"
+                                                          "或在“网页选项”里不选 UTF-8。")
+                                               .arg(made.failure->line)
+                                               .arg(made.failure->column)));
+        return std::nullopt;
+    }
+    return QByteArray::fromStdString(made.page);
 }
 
 void MainWindow::onCompilePage()
 {
-    std::optional<QByteArray> page = translatedSource(QStringLiteral("无法编译成网页：%1"));
+    std::optional<QByteArray> page = madePage(m_pageOptions, QStringLiteral("无法编译成网页：%1"));
     if (!page)
         return;
     m_pageText = std::move(*page);
@@ -634,12 +657,24 @@ void MainWindow::onCompilePage()
 
 // The page as a compile would write it, in a folder of the program's own that
 // goes when the program ends; each preview gets a new name so that a browser
-// never shows an older one from its cache.
+// never shows an older one from its cache. It always says its encoding, and
+// its relative addresses lead to the source's folder (else the last page's,
+// else the home folder), so the page's own pictures show.
 void MainWindow::onPreviewPage()
 {
-    const std::optional<QByteArray> page = translatedSource(QStringLiteral("无法预览网页：%1"));
+    PageOptions options = m_pageOptions;
+    options.declareCharset = true;
+    std::optional<QByteArray> page = madePage(options, QStringLiteral("无法预览网页：%1"));
     if (!page)
         return;
+    QString folder = m_sourcePath.isEmpty() ? QString() : QFileInfo(m_sourcePath).absolutePath();
+    if (folder.isEmpty())
+        folder = settings()->value(kPageFolderKey).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QByteArray base = "<base href=\""
+        + QUrl::fromLocalFile(QDir(folder).absolutePath() + u'/').toEncoded() + "\">";
+    page->insert(static_cast<qsizetype>(charsetDeclaration(options).size()), base);
     if (!m_previewFolder || !m_previewFolder->isValid()) {
         m_previewFolder = std::make_unique<QTemporaryDir>();
         if (!m_previewFolder->isValid()) {
@@ -655,6 +690,18 @@ void MainWindow::onPreviewPage()
         return;
     }
     m_platform.openUrl(QUrl::fromLocalFile(path));
+}
+
+// How pages are made, kept for the next start; the marks follow at once.
+void MainWindow::onPageOptions()
+{
+    PageOptionsDialog dialog(this);
+    dialog.setOptions(m_pageOptions);
+    if (m_platform.runDialog(dialog) != QDialog::Accepted)
+        return;
+    m_pageOptions = dialog.options();
+    PageOptionsDialog::save(*settings(), m_pageOptions);
+    m_highlighter->setPageOptions(m_pageOptions);
 }
 
 // The edit-format help has no owner window; the other two belong to the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gbktext.h"
+#include "page.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -79,6 +80,7 @@ public slots:
     void onShowColourChart();
     void onCompilePage();
     void onPreviewPage();
+    void onPageOptions();
     void onOpenRecentSource(const QString &path);
 
     // 编辑 menu
@@ -119,7 +121,8 @@ private:
     FindReplaceDialog *findReplace();
 
     std::optional<QByteArray> encodedSource(const QString &refusal);
-    std::optional<QByteArray> translatedSource(const QString &refusal);
+    std::optional<QByteArray> madePage(const PageOptions &options, const QString &refusal);
+    void setLineEnd(LineEnd lineEnd);
     std::optional<QString> saveThroughDialog(QFileDialog &dialog, const QString &extension,
                                              const QByteArray &bytes, const QString &failure);
     void appendToSource(const QString &text);
@@ -150,6 +153,7 @@ private:
     std::unique_ptr<RecoveryFile> m_recovery;
     bool m_recoveryFailureShown = false;
     QByteArray m_pageText;
+    PageOptions m_pageOptions; // how pages are made, kept between runs
     // Preview pages live here until the program ends; made at the first
     // preview.
     std::unique_ptr<QTemporaryDir> m_previewFolder;

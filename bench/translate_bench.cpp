@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 namespace {
 
 void translateCorpus(benchmark::State &state, benchcorpus::Shape shape)
@@ -14,6 +16,26 @@ void translateCorpus(benchmark::State &state, benchcorpus::Shape shape)
         = benchcorpus::makeCorpus(shape, static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         std::string page = tesselvo::translateSource(text);
+        benchmark::DoNotOptimize(page.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetComplexityN(static_cast<std::int64_t>(text.size()));
+}
+
+// The same with every replacement reported, as the checks and the editor's
+// marks ask for it.
+void translateRecorded(benchmark::State &state, benchcorpus::Shape shape)
+{
+    const std::string text
+        = benchcorpus::makeCorpus(shape, static_cast<std::size_t>(state.range(0)));
+    std::vector<tesselvo::Replacement> replaced;
+    for (auto _ : state) {
+        replaced.clear();
+        tesselvo::Translator translator;
+        translator.setRecord(&replaced);
+        std::string page;
+        translator.feed(text, page);
+        translator.finish(page);
         benchmark::DoNotOptimize(page.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -32,5 +54,7 @@ BENCHMARK_CAPTURE(translateCorpus, keywords, benchcorpus::Shape::Keywords)->Appl
 BENCHMARK_CAPTURE(translateCorpus, no_keywords, benchcorpus::Shape::NoKeywords)->Apply(sizes);
 BENCHMARK_CAPTURE(translateCorpus, one_line, benchcorpus::Shape::OneLine)->Apply(sizes);
 BENCHMARK_CAPTURE(translateCorpus, ascii, benchcorpus::Shape::Ascii)->Apply(sizes);
+BENCHMARK_CAPTURE(translateRecorded, pages, benchcorpus::Shape::Pages)->Apply(sizes);
+BENCHMARK_CAPTURE(translateRecorded, keywords, benchcorpus::Shape::Keywords)->Apply(sizes);
 
 BENCHMARK_MAIN();

@@ -1,12 +1,15 @@
-// Preview, keyboard shortcuts and dropped files.
+// Preview, page options, keyboard shortcuts and dropped files.
 
 #include "gbktext.h"
 #include "windowtest.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 using tesselvo::MainWindow;
 
@@ -17,6 +20,11 @@ class TestComfort : public WindowTest
 private slots:
     void previewIsTheCompiledPage();
     void previewFilesGoWithTheProgram();
+    void previewLeadsToTheSourceFolder();
+    void pageOptions_data();
+    void pageOptions();
+    void pageOptionsKeptAndMarksFollow();
+    void utf8PageRefusesStrayBytes();
     void shortcutsReachHandlers_data();
     void shortcutsReachHandlers();
     void droppedSourceOpens_data();
@@ -24,7 +32,30 @@ private slots:
 
 private:
     void drop(const QUrl &url);
+    void chooseOptions(bool declare, bool utf8, bool commandsOnly);
+    QByteArray compiled(const QString &text);
 };
+
+// Ticks the boxes of 网页选项 as a person would, and says 确定.
+void TestComfort::chooseOptions(bool declare, bool utf8, bool commandsOnly)
+{
+    platform->onDialog = [=](QDialog &dialog) {
+        dialog.findChild<QCheckBox *>(QStringLiteral("declareCharset"))->setChecked(declare);
+        dialog.findChild<QCheckBox *>(QStringLiteral("utf8"))->setChecked(utf8);
+        dialog.findChild<QCheckBox *>(QStringLiteral("commandsOnly"))->setChecked(commandsOnly);
+        return int(QDialog::Accepted);
+    };
+    window->onPageOptions();
+    platform->onDialog = nullptr;
+}
+
+QByteArray TestComfort::compiled(const QString &text)
+{
+    editor()->setPlainText(text);
+    platform->fileAnswers << dir->filePath(QStringLiteral("page"));
+    window->onCompilePage();
+    return readFile(dir->filePath(QStringLiteral("page.htm")));
+}
 
 void TestComfort::drop(const QUrl &url)
 {
@@ -55,7 +86,11 @@ void TestComfort::previewIsTheCompiledPage()
     platform->fileAnswers << dir->filePath(QStringLiteral("page"));
     window->onCompilePage();
     const QByteArray compiled = readFile(dir->filePath(QStringLiteral("page.htm")));
-    QCOMPARE(readFile(shown.toLocalFile()), compiled);
+    // The preview says its encoding and where its addresses lead, then is
+    // the page as compiled.
+    const QByteArray preview = readFile(shown.toLocalFile());
+    QVERIFY(preview.startsWith("<meta charset=\"gbk\"><base href=\"file://"));
+    QCOMPARE(preview.mid(preview.indexOf("\">", 21) + 2), compiled);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList {QStringLiteral("page.htm")});
 
     // A second preview is a new file, so a browser cannot show the old one.
@@ -64,6 +99,113 @@ void TestComfort::previewIsTheCompiledPage()
     QCOMPARE(platform->openedUrls.size(), 2);
     QVERIFY(platform->openedUrls[1] != shown);
     QVERIFY(readFile(platform->openedUrls[1].toLocalFile()).endsWith("<br>"));
+}
+
+// Relative pictures and links of a previewed page lead to the source's
+// folder once there is a source file, to the home folder before.
+void TestComfort::previewLeadsToTheSourceFolder()
+{
+    editor()->setPlainText(QStringLiteral("<影像 图片位置=a.gif>"));
+    window->onPreviewPage();
+    const QByteArray home
+        = "<base href=\"" + QUrl::fromLocalFile(QDir::homePath() + u'/').toEncoded();
+    QVERIFY(readFile(platform->openedUrls[0].toLocalFile()).contains(home));
+
+    QDir(dir->path()).mkdir(QStringLiteral("站点 1"));
+    platform->fileAnswers << dir->filePath(QStringLiteral("站点 1/index"));
+    window->onSaveSource();
+    window->onPreviewPage();
+    const QByteArray page = readFile(platform->openedUrls[1].toLocalFile());
+    const QByteArray site = "<base href=\""
+        + QUrl::fromLocalFile(dir->filePath(QStringLiteral("站点 1")) + u'/').toEncoded() + "\">";
+    QVERIFY2(page.contains(site), page.constData());
+    QVERIFY(page.endsWith("<img src=a.gif>"));
+    // Nothing of the preview lands beside the user's files.
+    QCOMPARE(QDir(dir->filePath(QStringLiteral("站点 1"))).entryList(QDir::Files),
+             QStringList {QStringLiteral("index.rrr")});
+}
+
+void TestComfort::pageOptions_data()
+{
+    QTest::addColumn<bool>("declare");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<bool>("commandsOnly");
+    QTest::addColumn<QByteArray>("page"); // UTF-8, made GBK unless the page is UTF-8
+
+    QTest::newRow("none: the translation")
+        << false << false << false << QByteArray("<html>硬a href</html>");
+    QTest::newRow("declared") << true << false << false
+                              << QByteArray("<meta charset=\"gbk\"><html>硬a href</html>");
+    QTest::newRow("UTF-8") << false << true << false
+                           << QByteArray("<meta charset=\"utf-8\"><html>硬a href</html>");
+    QTest::newRow("commands only") << false << false << true << QByteArray("<html>硬链接</html>");
+}
+
+// The compile makes the page the options ask for.
+void TestComfort::pageOptions()
+{
+    QFETCH(bool, declare);
+    QFETCH(bool, utf8);
+    QFETCH(bool, commandsOnly);
+    QFETCH(QByteArray, page);
+    chooseOptions(declare, utf8, commandsOnly);
+    QCOMPARE(platform->dialogsShown, QStringList {QStringLiteral("pageOptions")});
+    const QByteArray expected
+        = utf8 ? page : tesselvo::encodeGbk(QString::fromUtf8(page), tesselvo::LineEnd::Lf).bytes;
+    QCOMPARE(compiled(QStringLiteral("<开始>硬链接<结束>")), expected);
+}
+
+// The options outlast the window; the marks show only what will change.
+void TestComfort::pageOptionsKeptAndMarksFollow()
+{
+    const auto markedInText = [this] {
+        editor()->setPlainText(QStringLiteral("硬链接"));
+        const QTextBlock block = editor()->document()->firstBlock();
+        for (const QTextLayout::FormatRange &range : block.layout()->formats())
+            if (range.format.underlineStyle() == QTextCharFormat::SingleUnderline)
+                return true;
+        return false;
+    };
+    QVERIFY(markedInText());
+    chooseOptions(false, false, true);
+    QVERIFY(!markedInText());
+
+    delete window;
+    window = new MainWindow(*platform);
+    window->show();
+    QVERIFY(!markedInText());
+    QCOMPARE(compiled(QStringLiteral("硬链接<链接=a>")),
+             tesselvo::encodeGbk(QStringLiteral("硬链接<a href=a>"), tesselvo::LineEnd::Lf).bytes);
+
+    // Cancelled, the dialog changes nothing.
+    platform->onDialog = [](QDialog &dialog) {
+        dialog.findChild<QCheckBox *>(QStringLiteral("commandsOnly"))->setChecked(false);
+        return int(QDialog::Rejected);
+    };
+    window->onPageOptions();
+    QVERIFY(!markedInText());
+}
+
+// A byte that is no GBK text cannot go into a UTF-8 page: the user is told
+// where it stands, and no page is written.
+void TestComfort::utf8PageRefusesStrayBytes()
+{
+    chooseOptions(false, true, false);
+    const QString path = dir->filePath(QStringLiteral("stray.rrr"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<\xBF\xAA\xCA\xBC>\nab\xFF");
+    file.close();
+    window->openSource(path);
+    platform->fileAnswers << dir->filePath(QStringLiteral("page"));
+    window->onCompilePage();
+    QCOMPARE(platform->warnings.size(), 1);
+    QVERIFY2(platform->warnings[0].contains(QStringLiteral("第 2 行第 3 列")),
+             qPrintable(platform->warnings[0]));
+    QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("page.htm"))));
+    window->onPreviewPage();
+    QCOMPARE(platform->warnings.size(), 2);
+    QVERIFY(platform->openedUrls.isEmpty());
 }
 
 void TestComfort::previewFilesGoWithTheProgram()
