@@ -6,19 +6,7 @@ compile=$1
 data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-
-check() { # name, condition...
-    local name=$1
-    shift
-    if "$@"; then
-        passes=$((passes + 1))
-    else
-        echo "FAIL: $name"
-        failures=$((failures + 1))
-    fi
-}
+. "$(dirname "$0")/../support/checks.sh"
 lines() { wc -l <"$1" | tr -d ' '; }
 
 # File to file: the page bytes exactly, no extension added.
@@ -190,5 +178,4 @@ check "two inputs exit 2" test $? -eq 2
 # Nothing above may touch the system's own devices.
 check "/dev/null is still a character device" test -c /dev/null
 
-echo "$passes passed, $failures failed"
-test $failures -eq 0
+finish

@@ -9,22 +9,10 @@ build=$1
 version=$2
 work=$(mktemp -d "$build/package-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-
-check() { # name, condition...
-    local name=$1
-    shift
-    if "$@"; then
-        passes=$((passes + 1))
-    else
-        echo "FAIL: $name"
-        failures=$((failures + 1))
-    fi
-}
-finish() {
-    echo "$passes passed, $failures failed"
-    [ "$failures" -eq 0 ]
+. "$(dirname "$0")/../support/checks.sh"
+# Ends the test here, with its closing line.
+stop() {
+    finish
     exit
 }
 empty() { [ ! -s "$1" ] || { sed 's/^/    /' "$1"; false; }; }
@@ -35,7 +23,7 @@ for tool in cpack dpkg dpkg-deb dpkg-shlibdeps lintian desktop-file-validate app
     groff man update-mime-database update-desktop-database xdg-mime; do
     check "$tool is installed (tools/setup.sh)" command -v "$tool" >/dev/null
 done
-[ "$failures" -eq 0 ] || finish
+[ "$failures" -eq 0 ] || stop
 
 # The package, as tools/package.sh makes it, but into a folder of its own.
 deb=$work/out/tesselvo_${version}_$(dpkg --print-architecture).deb
@@ -43,7 +31,7 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.lo
 check "cpack makes $(basename "$deb")" test -f "$deb"
 if [ ! -f "$deb" ]; then
     cat "$work/cpack.log"
-    finish
+    stop
 fi
 
 # Control fields. Every dependency must name a package installed here at a
