@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Measures tesselvo-compile against the same 65 replacements done by sed, and
-# prints the speed ratio, how the cost grows with the input, the peak memory
+# Measures tesselvo-compile against the same 65 replacements done by sed and
+# against cat, which only copies the bytes (the memory-speed limit), and
+# prints the speed ratios, how the cost grows with the input, the peak memory
 # of a translation from a pipe, and what a keystroke costs the editor.
 #
 # Usage: bash bench/compare.sh [MEGABYTES]   (default 50; the scaling runs
@@ -34,21 +35,26 @@ verdict() { # condition text, true/false
     if awk "BEGIN { exit !($1) }"; then echo "met"; else echo "MISSED"; missed=1; fi
 }
 run_sed() { LC_ALL=C sed -f "$work/table.sed" "$work/pages.rrr" >"$work/sed.htm"; }
+run_cat() { cat "$work/pages.rrr" >"$work/cat.htm"; }
 run_compile() { "$bin/tesselvo-compile" "$1" -o "$work/page.htm"; }
 
 echo "== Throughput: ${megabytes} MiB of pages, side by side with sed"
 "$bin/tesselvo-corpus" --sed-script "$work/table.sed"
 "$bin/tesselvo-corpus" "$megabytes" "$work/pages.rrr"
 sed_s=$(best_of 3 run_sed)
-compile_s=$(best_of 3 run_compile "$work/pages.rrr")
+cat_s=$(best_of 5 run_cat)
+compile_s=$(best_of 5 run_compile "$work/pages.rrr")
 ratio=$(awk -v a="$sed_s" -v b="$compile_s" 'BEGIN { printf "%.1f", a / b }')
+to_cat=$(awk -v a="$compile_s" -v b="$cat_s" 'BEGIN { printf "%.1f", a / b }')
 echo "sed -f (LC_ALL=C):  ${sed_s} s"
+echo "cat:                ${cat_s} s"
 echo "tesselvo-compile:   ${compile_s} s"
-echo "speed ratio:        ${ratio} x  (target at least 10: $(verdict "$ratio >= 10"))"
+echo "against sed:        ${ratio} x faster  (target at least 50: $(verdict "$ratio >= 50"))"
+echo "against cat:        ${to_cat} x slower  (target at most 3: $(verdict "$to_cat <= 3"))"
 if cmp -s "$work/sed.htm" "$work/page.htm"; then
     echo "(on this corpus both give the same page)"
 fi
-rm -f "$work/pages.rrr" "$work/sed.htm" "$work/page.htm"
+rm -f "$work/pages.rrr" "$work/sed.htm" "$work/cat.htm" "$work/page.htm"
 
 echo
 echo "== Linear cost: time for 10 x the input, by input shape"
@@ -68,7 +74,7 @@ done
 echo
 echo "== Memory: $((megabytes * 4)) MiB of pages through a pipe"
 peak_kb=$( { "$bin/tesselvo-corpus" $((megabytes * 4)) - |
-    /usr/bin/time -f '%M' "$bin/tesselvo-compile" >/dev/null; } 2>&1 | tail -n 1)
+    /usr/bin/time -f '%M' "$bin/tesselvo-compile" | wc -c >"$work/piped"; } 2>&1 | tail -n 1)
 peak_mb=$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')
 echo "peak resident size: ${peak_mb} MiB  (target at most 32: $(verdict "$peak_mb <= 32"))"
 

@@ -2,6 +2,7 @@
 // apart show whether the cost stays in proportion to the text.
 
 #include "corpus.h"
+#include "passpipeline.h"
 #include "translate.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,19 @@ void translateCorpus(benchmark::State &state, benchcorpus::Shape shape)
         = benchcorpus::makeCorpus(shape, static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         std::string page = tesselvo::translateSource(text);
+        benchmark::DoNotOptimize(page.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetComplexityN(static_cast<std::int64_t>(text.size()));
+}
+
+// The 65 passes one after the other, the engine the one scan replaced.
+void translateByPasses(benchmark::State &state, benchcorpus::Shape shape)
+{
+    const std::string text
+        = benchcorpus::makeCorpus(shape, static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::string page = tesselvo::translateByPasses(text);
         benchmark::DoNotOptimize(page.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -54,6 +68,11 @@ BENCHMARK_CAPTURE(translateCorpus, keywords, benchcorpus::Shape::Keywords)->Appl
 BENCHMARK_CAPTURE(translateCorpus, no_keywords, benchcorpus::Shape::NoKeywords)->Apply(sizes);
 BENCHMARK_CAPTURE(translateCorpus, one_line, benchcorpus::Shape::OneLine)->Apply(sizes);
 BENCHMARK_CAPTURE(translateCorpus, ascii, benchcorpus::Shape::Ascii)->Apply(sizes);
+BENCHMARK_CAPTURE(translateByPasses, pages, benchcorpus::Shape::Pages)->Apply(sizes);
+BENCHMARK_CAPTURE(translateByPasses, keywords, benchcorpus::Shape::Keywords)->Apply(sizes);
+BENCHMARK_CAPTURE(translateByPasses, no_keywords, benchcorpus::Shape::NoKeywords)->Apply(sizes);
+BENCHMARK_CAPTURE(translateByPasses, one_line, benchcorpus::Shape::OneLine)->Apply(sizes);
+BENCHMARK_CAPTURE(translateByPasses, ascii, benchcorpus::Shape::Ascii)->Apply(sizes);
 BENCHMARK_CAPTURE(translateRecorded, pages, benchcorpus::Shape::Pages)->Apply(sizes);
 BENCHMARK_CAPTURE(translateRecorded, keywords, benchcorpus::Shape::Keywords)->Apply(sizes);
 

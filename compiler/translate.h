@@ -50,15 +50,21 @@ struct TranslatedPart
 TranslatedPart translatePart(std::string_view text, const PassSkips &skipsBefore = {});
 
 // The same translation for a text that arrives in pieces, in memory that
-// does not grow with the text. The passes run as a pipeline over pieces of
-// at most kPieceSize bytes; each pass holds back the little that a piece
-// border leaves undecided (the start of a keyword, a lead byte without its
-// trail byte) and remembers how far its resume point lies ahead, so the page
-// is byte for byte the one translateSource gives for the whole text.
+// does not grow with the text, in one scan: every keyword of the table
+// begins with one of a few dozen characters, so one walk over the text's
+// characters finds every place where some pass could match. All
+// replacements are ASCII and no keyword holds an ASCII byte, so which of
+// those places the passes replace is decided by the text and the earlier
+// passes' matches alone: places whose keywords overlap are settled together
+// in the passes' order, and a pass's resume point past its replacement
+// (never more than a few bytes) is checked against the bytes the earlier
+// passes left. The page is byte for byte the one the passes give.
 class Translator
 {
 public:
     static constexpr std::size_t kPieceSize = 64 * 1024;
+
+    Translator();
 
     // Appends to `page` the translation of as much of the text as the
     // pieces so far decide.
@@ -69,7 +75,7 @@ public:
 
     // Reports every replacement of the texts that follow into `record`
     // (nothing when null), their places counted from `base` at the start of
-    // each text. Costs nothing while off.
+    // each text, in the text's order.
     void setRecord(std::vector<Replacement> *record, std::uint64_t base = 0);
     // For the next text: the bytes each pass skips at its start. After
     // finish(), skipsAfter() says how far each pass's resume point reached
@@ -77,33 +83,41 @@ public:
     void setSkipsBefore(const PassSkips &skips);
     const PassSkips &skipsAfter() const { return m_skipsAfter; }
 
-    // From input-stream offset `at` on, the source offset is the stream
-    // offset plus `delta`, until the next shift.
-    struct Shift
+private:
+    struct Candidate
+    {
+        std::int64_t at; // in the source
+        int pass; // index into the table
+    };
+    struct Match
     {
         std::int64_t at;
-        std::int64_t delta;
+        int pass;
     };
 
-    struct PassState
-    {
-        std::string held; // bytes not yet scanned; they start a character
-        std::size_t skip = 0; // bytes of `held` and what follows that the search skips
-        // Where the pass's input stands in the source, kept while recording.
-        std::int64_t base = 0; // input-stream offset of held[0]
-        std::int64_t delta = 0; // source offset minus input-stream offset here
-        std::int64_t outShift = 0; // output-stream offset minus input-stream offset
-        std::deque<Shift> shifts; // ahead of here, in order
-    };
+    std::size_t run(std::string_view text, bool last, std::string &page);
+    void settle();
+    void writeOut(std::string_view text, std::size_t to, std::string &page);
+    std::int64_t reachLeft(int pass, std::int64_t at) const;
+    std::int64_t streamBytes(int pass, std::int64_t from, std::int64_t to) const;
+    void reset();
 
-private:
-    void runPipeline(std::string_view piece, bool last, std::string &page);
-
-    std::array<PassState, kTranslationPassCount> m_passes;
-    std::string m_in; // one pass's input, the next pass's output: swapped
-    std::string m_out;
+    std::string m_buf; // the few bytes a piece's end left undecided
+    std::int64_t m_textAt = 0; // where the text being walked starts in the source
+    std::size_t m_copied = 0; // of the text being walked, written out so far
+    std::vector<Candidate> m_clusterCandidates; // overlapping one another
+    std::vector<Match> m_cluster; // scratch: one cluster's matches
+    // Settled matches in the text's order; those from m_written on are not
+    // yet written out, the ones before stay while a skip may reach past them.
+    std::vector<Match> m_matches;
+    std::size_t m_written = 0;
+    // Per pass: where its last match ended and how many bytes of the
+    // passes' stream must follow before it may match again.
+    std::array<std::int64_t, kTranslationPassCount> m_lastEnd {};
+    std::array<std::int64_t, kTranslationPassCount> m_need {};
     std::vector<Replacement> *m_record = nullptr;
     std::uint64_t m_recordBase = 0;
+    PassSkips m_skipsBefore {};
     PassSkips m_skipsAfter {};
 };
 

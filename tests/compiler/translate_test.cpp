@@ -1,6 +1,7 @@
 #include "examples.h"
 #include "gbkconv.h"
 #include "keywordsearch.h"
+#include "passpipeline.h"
 #include "reference.h"
 #include "translate.h"
 #include "translationtable.h"
@@ -286,9 +287,51 @@ TEST(TranslationEngine, EveryByteAKeyword)
     }
 }
 
-// ---- What the translation replaced ----
-
 using Records = std::vector<std::tuple<int, std::uint64_t, std::size_t>>;
+Records sorted(const std::vector<tesselvo::Replacement> &replaced);
+
+// ---- The one-scan engine against the passes one after the other ----
+
+// The pipeline of 65 passes is the algorithm as the table reads; the
+// one-scan Translator must give the same page and the same replacements,
+// for texts dense in overlapping keywords, fed in pieces that cut anywhere,
+// and starting with the skips a line before may leave.
+TEST(OneScan, AgreesWithThePassesOneAfterTheOther)
+{
+    std::mt19937 rng(17);
+    for (int i = 0; i < 4000; ++i) {
+        std::string text;
+        for (int n = static_cast<int>(rng() % 6); n >= 0; --n)
+            text += randomText(rng);
+        tesselvo::PassSkips skips {};
+        if (rng() % 4 == 0)
+            skips[41] = static_cast<std::uint8_t>(rng() % 3); // 换行's reach into a line
+        std::vector<tesselvo::Replacement> byPasses;
+        tesselvo::PassPipeline pipeline;
+        pipeline.setRecord(&byPasses);
+        pipeline.setSkipsBefore(skips);
+        std::string expected;
+        pipeline.feed(text, expected);
+        pipeline.finish(expected);
+
+        std::vector<tesselvo::Replacement> replaced;
+        tesselvo::Translator translator;
+        translator.setRecord(&replaced, 0);
+        translator.setSkipsBefore(skips);
+        std::string page;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t n = 1 + rng() % 40;
+            translator.feed(std::string_view(text).substr(at, n), page);
+            at += n;
+        }
+        translator.finish(page);
+        ASSERT_EQ(hex(page), hex(expected)) << "input " << hex(text);
+        ASSERT_EQ(sorted(replaced), sorted(byPasses)) << "input " << hex(text);
+        ASSERT_EQ(translator.skipsAfter(), pipeline.skipsAfter()) << "input " << hex(text);
+    }
+}
+
+// ---- What the translation replaced ----
 
 Records sorted(const std::vector<tesselvo::Replacement> &replaced)
 {
