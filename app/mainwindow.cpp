@@ -39,6 +39,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <limits>
 #include <string_view>
 
 namespace tesselvo {
@@ -151,6 +153,7 @@ void MainWindow::buildControls()
     标签2 = textLabel(client, "标签2", QStringLiteral("代码编辑框:"), 152, 32, 64, 16);
     编辑框1 = editBox<SourceEditor>(client, "编辑框1", 152, 56, 288, 304);
     m_highlighter = new SourceHighlighter(编辑框1->document());
+    m_highlighter->setView(编辑框1);
     m_highlighter->setTextColours(编辑框1->palette().color(QPalette::Text),
                                   编辑框1->palette().color(QPalette::Base));
     m_highlighter->setColouring(settings()->value(kColouringKey, true).toBool());
@@ -291,31 +294,75 @@ void MainWindow::onSourceDropped(const QString &path)
 // costs no question about the text in the editor.
 void MainWindow::openSource(const QString &path)
 {
-    ReadFile file = readWholeFile(path);
-    if (!file.error && hasUnsavedChanges()) {
+    TextSurvey survey;
+    std::optional<QString> error = surveySource(path, survey);
+    if (!error && hasUnsavedChanges()) {
         if (!unsavedChangesSettled())
             return;
         // The save just made may have written this very file.
-        file = readWholeFile(path);
+        survey = TextSurvey();
+        error = surveySource(path, survey);
     }
-    if (file.error) {
-        m_platform.showWarning(this,
-                               QStringLiteral("无法打开源文件“%1”：%2").arg(path, *file.error));
+    if (!error)
+        error = loadSource(path, survey);
+    if (error) {
+        m_platform.showWarning(this, QStringLiteral("无法打开源文件“%1”：%2").arg(path, *error));
         return;
     }
-    const DecodedText decoded = decodeGbk(file.bytes);
-    setLineEnd(decoded.lineEnd);
-    编辑框1->setPlainText(decoded.text);
     setSourceFile(path);
     // Saving now would silently drop everything from the zero byte on.
-    if (decoded.cutAt)
+    if (const std::optional<qsizetype> cutAt = survey.cutAt())
         m_platform.showWarning(
             this,
             QStringLiteral("源文件“%1”的第 %2 个字节是零字节，只载入了它前面的 %3 "
                            "个字节。保存时，零字节及其后的内容不会写回文件。")
                 .arg(path)
-                .arg(*decoded.cutAt + 1)
-                .arg(*decoded.cutAt));
+                .arg(*cutAt + 1)
+                .arg(*cutAt));
+}
+
+namespace {
+
+// Files are read and decoded this much at a time.
+constexpr qsizetype kSourcePiece = 256 << 10;
+
+} // namespace
+
+// Reads the file once for what its text holds before it is decoded.
+std::optional<QString> MainWindow::surveySource(const QString &path, TextSurvey &survey)
+{
+    return readFileInPieces(path, kSourcePiece, [&survey](QByteArrayView bytes) {
+        survey.feed(bytes);
+        return !survey.cutAt();
+    });
+}
+
+// Makes the file's text the editor's, a piece at a time straight into the
+// editor's document, so that a long file is never held whole, raw and
+// decoded, beside the editor's own copy. The text so far cannot be undone.
+std::optional<QString> MainWindow::loadSource(const QString &path, const TextSurvey &survey)
+{
+    setLineEnd(survey.lineEnd());
+    GbkDecoder decoder(survey.lineEnd());
+    qsizetype left = survey.cutAt().value_or(std::numeric_limits<qsizetype>::max());
+    QTextDocument *document = 编辑框1->document();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    std::optional<QString> error = readFileInPieces(path, kSourcePiece, [&](QByteArrayView bytes) {
+        bytes = bytes.first(std::min(bytes.size(), left));
+        left -= bytes.size();
+        cursor.insertText(decoder.decode(bytes, false));
+        return left > 0;
+    });
+    cursor.insertText(decoder.decode({}, true));
+    cursor.endEditBlock();
+    document->setUndoRedoEnabled(true);
+    // The caret at the start, as with any text newly put in.
+    编辑框1->setTextCursor(QTextCursor(document));
+    return error;
 }
 
 void MainWindow::onSaveSource()

@@ -108,6 +108,8 @@ private:
     void buildMenus();
     void buildEditMenu();
 
+    std::optional<QString> surveySource(const QString &path, TextSurvey &survey);
+    std::optional<QString> loadSource(const QString &path, const TextSurvey &survey);
     bool saveSource();
     bool unsavedChangesSettled();
     void setSourceFile(const QString &path);

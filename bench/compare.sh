@@ -94,4 +94,36 @@ for handler in sourceChanged typeAtEnd; do
     printf '%-14s %8.2f us   %8.2f us   x%s  %s\n' "$handler" "$small_us" "$big_us" "$growth" "$target"
 done
 
+
+# ---- The editor at scale ---------------------------------------------------
+# Opening generated pages of 1, 10 and 50 MiB in the real window (offscreen),
+# each in a process of its own: the time until the text shows and takes keys,
+# the longest wait between turns of the event loop until the whole text is
+# checked, the peak resident size, and a keystroke in the middle of the text.
+echo
+echo "== Editor: opening 1, 10 and 50 MiB of pages"
+QT_QPA_PLATFORM=offscreen "$bin/bench-open" 1 10 50 2>/dev/null >"$work/open.csv"
+open_field() { # MiB, column name
+    awk -F, -v mib="$1" -v name="$2" '
+        NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
+        $1 + 0 == mib + 0 { print $col[name] }' "$work/open.csv"
+}
+printf '%-8s %9s %14s %10s %10s %12s %12s\n' size open_s longest_freeze checked_s peak_MiB key_median key_max
+for mib in 1 10 50; do
+    printf '%-8s %9s %11s ms %10s %10s %9s ms %9s ms\n' "$mib MiB" "$(open_field $mib open_s)" \
+        "$(open_field $mib longest_freeze_ms)" "$(open_field $mib checked_s)" \
+        "$(open_field $mib peak_mib)" "$(open_field $mib key_median_ms)" "$(open_field $mib key_max_ms)"
+done
+open10=$(open_field 10 open_s)
+open50=$(open_field 50 open_s)
+freeze=$(awk -F, 'NR > 1 && $3 > m { m = $3 } END { print m + 0 }' "$work/open.csv")
+peak50=$(open_field 50 peak_mib)
+file50=$(open_field 50 file_mib)
+key50=$(open_field 50 key_max_ms)
+echo "open to editable, 10 MiB: ${open10} s  (target at most 1: $(verdict "$open10 <= 1"))"
+echo "open to editable, 50 MiB: ${open50} s  (target at most 2.5: $(verdict "$open50 <= 2.5"))"
+echo "longest freeze after the text shows: ${freeze} ms  (target at most 100: $(verdict "$freeze <= 100"))"
+echo "peak resident size, 50 MiB: ${peak50} MiB  (target at most 4 x the file: $(verdict "$peak50 <= 4 * $file50"))"
+echo "slowest keystroke at 50 MiB: ${key50} ms  (target at most 16: $(verdict "$key50 <= 16"))"
+
 exit $missed

@@ -4,9 +4,17 @@
 #include "suffixes.h"
 
 #include <QColor>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tesselvo {
@@ -58,9 +66,29 @@ bool standsApart(const QColor &a, const QColor &b)
     return distance >= 100;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// An edit checks the lines after it for this long before the rest goes to
+// the steps between events; a step between events lasts about this long. Both
+// stay well inside the time of a screen refresh, so typing never waits.
+constexpr auto kEditTime = std::chrono::milliseconds(5);
+constexpr auto kStepTime = std::chrono::milliseconds(4);
+
 } // namespace
 
-SourceHighlighter::SourceHighlighter(QTextDocument *document) : QSyntaxHighlighter(document) {}
+SourceHighlighter::SourceHighlighter(QTextDocument *document)
+    : QObject(document), m_document(document), m_stepTimer(new QTimer(this)),
+      m_shownTimer(new QTimer(this)), m_frontier(document), m_lastUnchecked(document)
+{
+    connect(m_stepTimer, &QTimer::timeout, this, &SourceHighlighter::step);
+    // Where the view stands is asked once its layout has taken in a change.
+    m_shownTimer->setSingleShot(true);
+    connect(m_shownTimer, &QTimer::timeout, this, &SourceHighlighter::onViewUpdated);
+    // A document tells of changes only once it has a layout.
+    document->documentLayout();
+    connect(document, &QTextDocument::contentsChange, this, &SourceHighlighter::onContentsChange);
+    checkAgain();
+}
 
 QTextCharFormat SourceHighlighter::format(Kind kind)
 {
@@ -84,7 +112,8 @@ void SourceHighlighter::setTextColours(const QColor &text, const QColor &backgro
         return;
     m_text = text;
     m_background = background;
-    rehighlight();
+    recolour(0, std::numeric_limits<int>::max());
+    colourShown();
 }
 
 void SourceHighlighter::setColouring(bool on)
@@ -92,7 +121,8 @@ void SourceHighlighter::setColouring(bool on)
     if (on == m_colouring)
         return;
     m_colouring = on;
-    rehighlight();
+    recolour(0, std::numeric_limits<int>::max());
+    colourShown();
 }
 
 QTextCharFormat SourceHighlighter::shownFormat(Kind kind) const
@@ -106,28 +136,12 @@ QTextCharFormat SourceHighlighter::shownFormat(Kind kind) const
     return f;
 }
 
-// Adds `extra` to what the characters already show, a run of equal formats
-// at a time.
-void SourceHighlighter::mark(int start, int length, const QTextCharFormat &extra)
-{
-    for (int i = start; i < start + length;) {
-        const QTextCharFormat base = QSyntaxHighlighter::format(i);
-        int end = i + 1;
-        while (end < start + length && QSyntaxHighlighter::format(end) == base)
-            ++end;
-        QTextCharFormat f = base;
-        f.merge(extra);
-        setFormat(i, end - i, f);
-        i = end;
-    }
-}
-
 void SourceHighlighter::setPageOptions(const PageOptions &options)
 {
     if (options.commandsOnly == m_options.commandsOnly)
         return;
     m_options = options;
-    rehighlight();
+    checkAgain();
 }
 
 void SourceHighlighter::setLineEnd(LineEnd lineEnd)
@@ -135,21 +149,264 @@ void SourceHighlighter::setLineEnd(LineEnd lineEnd)
     if (lineEnd == m_lineEnd)
         return;
     m_lineEnd = lineEnd;
-    rehighlight();
+    checkAgain();
+}
+
+void SourceHighlighter::setView(QPlainTextEdit *view)
+{
+    m_view = view;
+    connect(view, &QPlainTextEdit::updateRequest, m_shownTimer, qOverload<>(&QTimer::start));
+    recolour(0, std::numeric_limits<int>::max());
+    m_shownTimer->start();
+}
+
+void SourceHighlighter::rehighlight()
+{
+    checkAgain();
+    advance(Clock::time_point::max());
+    colourShown();
+}
+
+// Every line's state is unknown: the check starts again from the top.
+void SourceHighlighter::checkAgain()
+{
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+        block.setUserState(-1);
+    m_frontier.setPosition(0);
+    m_frontierForced = false;
+    m_lastUnchecked.setPosition(m_document->lastBlock().position());
+    m_settled = false;
+    recolour(0, std::numeric_limits<int>::max());
+    colourShown();
+    m_stepTimer->start();
+}
+
+void SourceHighlighter::onContentsChange(int from, int /*removed*/, int added)
+{
+    const QTextBlock first = m_document->findBlock(from);
+    if (!first.isValid())
+        return;
+    QTextBlock last = m_document->findBlock(from + added);
+    if (!last.isValid())
+        last = m_document->lastBlock();
+    // The changed lines are unchecked.
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        block.setUserState(-1);
+        if (block == last)
+            break;
+    }
+    if (m_lastUnchecked.position() < last.position())
+        m_lastUnchecked.setPosition(last.position());
+    recolour(first.blockNumber(), last.blockNumber());
+    if (m_settled || m_frontier.block().blockNumber() >= first.blockNumber()) {
+        // The line the check paused at may have been checked with a line
+        // above that has changed since; it is checked again when the check
+        // comes by.
+        if (!m_settled) {
+            QTextBlock paused = m_frontier.block();
+            paused.setUserState(-1);
+            if (m_lastUnchecked.position() < paused.position())
+                m_lastUnchecked.setPosition(paused.position());
+        }
+        m_frontier.setPosition(first.position());
+        m_frontierForced = false;
+        m_settled = false;
+        advance(Clock::now() + kEditTime);
+    }
+    colourShown();
+    if (!m_settled)
+        m_stepTimer->start();
+}
+
+void SourceHighlighter::step()
+{
+    advance(Clock::now() + kStepTime);
+    colourShown();
+}
+
+// Checks lines from the frontier on until `deadline`, the end of the text,
+// or the line count of a step. A line checked with the state its line above
+// has kept is passed over.
+void SourceHighlighter::advance(Clock::time_point deadline)
+{
+    if (m_settled)
+        return;
+    QTextBlock block = m_frontier.block();
+    int number = block.blockNumber();
+    const int startNumber = number;
+    bool changed = m_frontierForced;
+    int lines = 0;
+    while (block.isValid()) {
+        const int old = block.userState();
+        if (!changed && old >= 0) {
+            if (block.position() > m_lastUnchecked.position()) {
+                block = QTextBlock(); // nothing below is unchecked
+                break;
+            }
+            block = block.next();
+            ++number;
+            if ((number & 255) == 0 && Clock::now() >= deadline)
+                break;
+            continue;
+        }
+        LineState state = stateBefore(block);
+        checkBlock(block, state, false);
+        const int packed = packState(state);
+        block.setUserState(packed);
+        changed = old < 0 || packed != old;
+        block = block.next();
+        ++number;
+        if (++lines >= m_stepLines || Clock::now() >= deadline)
+            break;
+    }
+    // The shown lines' colours are final once the check has passed them.
+    recolour(startNumber, number);
+    if (block.isValid()) {
+        m_frontier.setPosition(block.position());
+        m_frontierForced = changed;
+        return;
+    }
+    m_frontier.movePosition(QTextCursor::End);
+    m_frontierForced = false;
+    m_lastUnchecked.setPosition(0);
+    m_settled = true;
+    m_stepTimer->stop();
+    emit checkSettled();
+}
+
+void SourceHighlighter::onViewUpdated()
+{
+    if (!m_view)
+        return;
+    const int first = m_view->cursorForPosition(QPoint(0, 0)).blockNumber();
+    if (first != m_shownFirst) {
+        m_shownFirst = first;
+        recolour(0, std::numeric_limits<int>::max());
+    }
+    colourShown();
+}
+
+int SourceHighlighter::shownFirst() const
+{
+    return m_view ? m_shownFirst : 0;
+}
+
+// The view does not wrap lines, so the lines it shows follow from its height.
+int SourceHighlighter::shownLast() const
+{
+    const int lastBlock = m_document->blockCount() - 1;
+    if (!m_view)
+        return lastBlock;
+    const int lineHeight = std::max(1, QFontMetrics(m_document->defaultFont()).lineSpacing());
+    return std::min(lastBlock, m_shownFirst + m_view->viewport()->height() / lineHeight + 1);
+}
+
+// The lines from block `from` to block `to` may look different now.
+void SourceHighlighter::recolour(int from, int to)
+{
+    m_recolourFrom = std::min(m_recolourFrom, from);
+    m_recolourTo = std::max(m_recolourTo, to);
+}
+
+// Colours the shown lines that may look different now.
+void SourceHighlighter::colourShown()
+{
+    const int first = std::max(shownFirst(), m_recolourFrom);
+    const int last = std::min(shownLast(), m_recolourTo);
+    m_recolourFrom = std::numeric_limits<int>::max();
+    m_recolourTo = -1;
+    QTextBlock block = m_document->findBlockByNumber(first);
+    for (int number = first; block.isValid() && number <= last; ++number) {
+        applyFormats(block);
+        block = block.next();
+    }
+}
+
+// What the line above left; the first line starts afresh. Below the
+// frontier this is the best known so far.
+LineState SourceHighlighter::stateBefore(const QTextBlock &block) const
+{
+    const QTextBlock above = block.previous();
+    return above.isValid() ? unpackState(above.userState()) : LineState();
+}
+
+// Gives the block its look, leaving alone what an input method shows in it.
+void SourceHighlighter::applyFormats(QTextBlock block)
+{
+    LineState state = stateBefore(block);
+    checkBlock(block, state, true);
+    QTextLayout *layout = block.layout();
+    const QList<QTextLayout::FormatRange> old = layout->formats();
+    const int preeditStart = layout->preeditAreaPosition();
+    const int preeditLength = static_cast<int>(layout->preeditAreaText().size());
+    QList<QTextLayout::FormatRange> ranges;
+    if (preeditLength != 0) {
+        for (const QTextLayout::FormatRange &range : old) {
+            if (range.start >= preeditStart
+                && range.start + range.length <= preeditStart + preeditLength)
+                ranges << range;
+        }
+    }
+    const int n = static_cast<int>(m_formats.size());
+    const QTextCharFormat plain;
+    for (int i = 0; i < n;) {
+        if (m_formats[i] == plain) {
+            ++i;
+            continue;
+        }
+        QTextLayout::FormatRange range;
+        range.start = i;
+        range.format = m_formats[i];
+        while (i < n && m_formats[i] == range.format)
+            ++i;
+        range.length = i - range.start;
+        if (preeditLength != 0) {
+            if (range.start >= preeditStart)
+                range.start += preeditLength;
+            else if (range.start + range.length >= preeditStart)
+                range.length += preeditLength;
+        }
+        ranges << range;
+    }
+    const auto same = [](const QTextLayout::FormatRange &a, const QTextLayout::FormatRange &b) {
+        return a.start == b.start && a.length == b.length && a.format == b.format;
+    };
+    if (ranges.size() == old.size() && std::equal(ranges.begin(), ranges.end(), old.begin(), same))
+        return;
+    layout->setFormats(ranges);
+    m_document->markContentsDirty(block.position(), block.length());
+}
+
+// Adds `extra` to what the characters already show, a run of equal formats
+// at a time.
+void SourceHighlighter::mark(int start, int length, const QTextCharFormat &extra)
+{
+    for (int i = start; i < start + length;) {
+        const QTextCharFormat base = m_formats[static_cast<std::size_t>(i)];
+        int end = i + 1;
+        while (end < start + length && m_formats[static_cast<std::size_t>(end)] == base)
+            ++end;
+        QTextCharFormat f = base;
+        f.merge(extra);
+        std::fill(m_formats.begin() + i, m_formats.begin() + end, f);
+        i = end;
+    }
 }
 
 // The line is looked at as the page is made from it: its GBK bytes with the
 // line end a save writes, checked with what the line before it left.
-void SourceHighlighter::highlightBlock(const QString &text)
+void SourceHighlighter::checkBlock(const QTextBlock &block, LineState &state, bool formats)
 {
-    LineState state = unpackState(previousBlockState());
+    const QString text = block.text();
     QByteArray bytes = encodeGbkLine(text, m_unitOfByte);
     const qsizetype textBytes = bytes.size();
-    if (currentBlock().next().isValid())
+    if (block.next().isValid())
         bytes += m_lineEnd == LineEnd::CrLf ? "\r\n" : "\n";
     const std::string_view line(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     const CheckedLine checked = checkLine(line, state, m_options);
-    setCurrentBlockState(packState(state));
+    if (!formats)
+        return;
+    m_formats.assign(static_cast<std::size_t>(text.size()), QTextCharFormat());
 
     // Byte ranges of the line as ranges of the block's text.
     const auto unitAt = [&](std::size_t byte) {
@@ -162,7 +419,6 @@ void SourceHighlighter::highlightBlock(const QString &text)
         if (to > from)
             mark(from, to - from, f);
     };
-
     // Brackets (and the "/" of a closing command) and values.
     for (const TextSpan &span : checked.spans) {
         if (!span.command)

@@ -4,10 +4,18 @@
 #include "gbktext.h"
 #include "page.h"
 
-#include <QSyntaxHighlighter>
+#include <QObject>
+#include <QTextBlock>
 #include <QTextCharFormat>
+#include <QTextCursor>
 
+#include <chrono>
+#include <limits>
 #include <vector>
+
+class QPlainTextEdit;
+class QTextDocument;
+class QTimer;
 
 namespace tesselvo {
 
@@ -16,7 +24,16 @@ namespace tesselvo {
 // tree written inside a command, and a keyword in the page's visible text,
 // which the translation replaces too. The marks carry a tooltip that says
 // why; the text itself is never changed.
-class SourceHighlighter : public QSyntaxHighlighter
+//
+// Each line is checked with what the line before it left (whether it ends
+// inside a command, how far the passes reach into the next line), so a
+// line's marks depend on every line above it. A long text is therefore
+// checked from the top in short steps between the user's events, and only
+// the lines the editor shows get their colours: ahead of the checked part
+// with what is known so far, exactly once the check has passed them. An
+// edit checks again from its line on, as far as what the lines leave
+// changes.
+class SourceHighlighter : public QObject
 {
     Q_OBJECT
 
@@ -53,21 +70,78 @@ public:
     // point reaches into the next line.
     void setLineEnd(LineEnd lineEnd);
 
-protected:
-    void highlightBlock(const QString &text) override;
+    // The editor whose shown lines are coloured. Without one, every line
+    // counts as shown.
+    void setView(QPlainTextEdit *view);
+
+    // Whether every line has been checked, so that the shown colours are
+    // final.
+    bool settled() const { return m_settled; }
+    // Checks the whole text and colours the shown lines now.
+    void rehighlight();
+    // At most this many lines are checked in one step between events (the
+    // time a step may take is bounded as well).
+    void setStepLines(int lines) { m_stepLines = lines; }
+
+signals:
+    // The check has reached the end of the text.
+    void checkSettled();
 
 private:
+    void onContentsChange(int from, int removed, int added);
+    void checkAgain();
+    void step();
+    void advance(std::chrono::steady_clock::time_point deadline);
+    void onViewUpdated();
+    void recolour(int from, int to);
+    void colourShown();
+    int shownFirst() const;
+    int shownLast() const;
+
+    // Checks one line from `state` (updated to what the line leaves); with
+    // `formats`, fills m_formats with the line's look.
+    void checkBlock(const QTextBlock &block, LineState &state, bool formats);
+    void applyFormats(QTextBlock block);
+    LineState stateBefore(const QTextBlock &block) const;
     void mark(int start, int length, const QTextCharFormat &extra);
+
     static Kind markKind(FindingKind kind);
     static int packState(const LineState &state);
     static LineState unpackState(int packed);
+
+    QTextDocument *m_document;
+    QPlainTextEdit *m_view = nullptr;
+    QTimer *m_stepTimer;
+    QTimer *m_shownTimer;
 
     QColor m_text = Qt::black;
     QColor m_background = Qt::white;
     bool m_colouring = true;
     PageOptions m_options;
     LineEnd m_lineEnd = LineEnd::Lf;
+
+    // Every line above the frontier has its state: what it leaves to the
+    // next line, kept as the block's user state. A line at or below it
+    // whose state is -1 has not been checked since it changed; every other
+    // line there was checked with the state its line above has now, except
+    // the frontier's own line when `m_frontierForced`, whose line above
+    // changed while the check paused. No line past `m_lastUnchecked`'s
+    // line is -1, so once the states stop changing beyond it the whole text
+    // is checked.
+    QTextCursor m_frontier;
+    QTextCursor m_lastUnchecked;
+    bool m_frontierForced = false;
+    bool m_settled = true;
+    int m_stepLines = 1 << 30;
+
+    // The first shown line, and the lines whose colours may be out of date
+    // (as block numbers).
+    int m_shownFirst = 0;
+    int m_recolourFrom = 0;
+    int m_recolourTo = std::numeric_limits<int>::max();
+
     std::vector<qsizetype> m_unitOfByte; // reused from line to line
+    std::vector<QTextCharFormat> m_formats; // the look of the line being coloured
 };
 
 } // namespace tesselvo

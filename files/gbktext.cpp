@@ -2,6 +2,7 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iconv.h>
@@ -118,6 +119,61 @@ LineEnd detectLineEnd(QByteArrayView bytes)
 
 namespace {
 
+// Decodes `bytes` onto the end of `out` and returns how many were used: all,
+// when `last`, else all but a lead byte or carriage return at the very end,
+// which may belong with the bytes that follow. Writes straight into the
+// text's storage, since opening a long file waits on this loop.
+qsizetype decodeSome(QByteArrayView bytes, LineEnd lineEnd, bool last, QString &out)
+{
+    const Cp936Tables &t = tables();
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    const qsizetype start = out.size();
+    out.resize(start + 2 * n); // a stand-in takes two units for one byte
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data()) + start;
+    char16_t *o = begin;
+    const auto raw = [&o](unsigned char b) {
+        *o++ = QChar::highSurrogate(kRawByteBase + b);
+        *o++ = QChar::lowSurrogate(kRawByteBase + b);
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char b = in[i];
+        if (b < 0x80 && b != '\r') {
+            *o++ = b;
+            ++i;
+            continue;
+        }
+        if (i + 1 == n && !last && (b == '\r' || isLead(b)))
+            break;
+        if (b == '\r') {
+            if (lineEnd == LineEnd::CrLf && i + 1 < n && in[i + 1] == '\n') {
+                *o++ = u'\n';
+                i += 2;
+            } else {
+                raw(b);
+                ++i;
+            }
+            continue;
+        }
+        if (isLead(b) && i + 1 < n && isTrail(in[i + 1])) {
+            // The tables hold characters of the BMP only.
+            if (const char32_t c = t.pair(b, in[i + 1])) {
+                *o++ = static_cast<char16_t>(c);
+                i += 2;
+                continue;
+            }
+        }
+        if (const char32_t c = t.single(b))
+            *o++ = static_cast<char16_t>(c);
+        else
+            raw(b);
+        ++i;
+    }
+    out.resize(start + (o - begin));
+    return i;
+}
+
 DecodedText decode(QByteArrayView bytes, std::optional<LineEnd> lineEnd)
 {
     DecodedText result;
@@ -126,38 +182,8 @@ DecodedText decode(QByteArrayView bytes, std::optional<LineEnd> lineEnd)
         bytes = bytes.first(zero);
     }
     result.lineEnd = lineEnd ? *lineEnd : detectLineEnd(bytes);
-    const Cp936Tables &t = tables();
-    QString &out = result.text;
-    out.reserve(bytes.size());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b == '\r') {
-            if (result.lineEnd == LineEnd::CrLf && i + 1 < n && bytes[i + 1] == '\n') {
-                out.append(QLatin1Char('\n'));
-                i += 2;
-            } else {
-                appendCodePoint(out, kRawByteBase + b);
-                ++i;
-            }
-            continue;
-        }
-        if (isLead(b) && i + 1 < n) {
-            const auto trail = static_cast<unsigned char>(bytes[i + 1]);
-            if (isTrail(trail)) {
-                if (const char32_t c = t.pair(b, trail)) {
-                    appendCodePoint(out, c);
-                    i += 2;
-                    continue;
-                }
-            }
-        }
-        if (const char32_t c = t.single(b); c != 0 || b == 0)
-            appendCodePoint(out, c);
-        else
-            appendCodePoint(out, kRawByteBase + b);
-        ++i;
-    }
+    decodeSome(bytes, result.lineEnd, true, result.text);
+    result.text.squeeze();
     return result;
 }
 
@@ -171,6 +197,45 @@ DecodedText decodeGbk(QByteArrayView bytes)
 DecodedText decodeGbk(QByteArrayView bytes, LineEnd lineEnd)
 {
     return decode(bytes, lineEnd);
+}
+
+void TextSurvey::feed(QByteArrayView bytes)
+{
+    if (m_cutAt)
+        return;
+    if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0) {
+        m_cutAt = m_seen + zero;
+        bytes = bytes.first(zero);
+    }
+    for (qsizetype i = bytes.indexOf('\n'); i >= 0 && !m_bareLf; i = bytes.indexOf('\n', i + 1)) {
+        if ((i > 0 ? bytes[i - 1] : m_last) == '\r')
+            m_crlf = true;
+        else
+            m_bareLf = true;
+    }
+    if (!bytes.isEmpty())
+        m_last = bytes.back();
+    m_seen += bytes.size();
+}
+
+QString GbkDecoder::decode(QByteArrayView bytes, bool last)
+{
+    QString out;
+    qsizetype skip = 0;
+    if (!m_held.isEmpty()) {
+        // The held byte with the first of this piece.
+        QByteArray joined = m_held;
+        joined.append(bytes.first(std::min<qsizetype>(1, bytes.size())));
+        const qsizetype used = decodeSome(joined, m_lineEnd, last && bytes.size() <= 1, out);
+        if (used < m_held.size())
+            return out;
+        skip = used - m_held.size();
+        m_held.clear();
+    }
+    const QByteArrayView rest = bytes.sliced(skip);
+    const qsizetype used = decodeSome(rest, m_lineEnd, last, out);
+    m_held = rest.sliced(used).toByteArray();
+    return out;
 }
 
 QString UnencodableCharacter::message() const

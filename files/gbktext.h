@@ -39,6 +39,39 @@ DecodedText decodeGbk(QByteArrayView bytes);
 // returns included.
 DecodedText decodeGbk(QByteArrayView bytes, LineEnd lineEnd);
 
+// What decodeGbk learns from a whole text before it decodes it, learnt a
+// piece at a time: where the first zero byte stands, and the line-end style
+// of the text before it.
+class TextSurvey
+{
+public:
+    void feed(QByteArrayView bytes);
+    std::optional<qsizetype> cutAt() const { return m_cutAt; }
+    LineEnd lineEnd() const { return m_crlf && !m_bareLf ? LineEnd::CrLf : LineEnd::Lf; }
+
+private:
+    qsizetype m_seen = 0;
+    std::optional<qsizetype> m_cutAt;
+    bool m_crlf = false;
+    bool m_bareLf = false;
+    char m_last = 0;
+};
+
+// Decodes GBK bytes a piece at a time, as they are read, into the text
+// decodeGbk(whole, lineEnd) gives. The text must end before any zero byte.
+class GbkDecoder
+{
+public:
+    explicit GbkDecoder(LineEnd lineEnd) : m_lineEnd(lineEnd) {}
+    // The text of the next piece. A character or line end cut by the
+    // piece's end waits for the next piece; `last` says no piece follows.
+    QString decode(QByteArrayView bytes, bool last);
+
+private:
+    LineEnd m_lineEnd;
+    QByteArray m_held;
+};
+
 struct UnencodableCharacter
 {
     char32_t character;

@@ -6,16 +6,25 @@
 
 namespace tesselvo {
 
+namespace {
+
+// Opening a FIFO waits for a writer and a device may never end, and either
+// would hold the whole window: only regular files are read.
+std::optional<QString> refusal(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("不是普通文件");
+    return std::nullopt;
+}
+
+} // namespace
+
 ReadFile readWholeFile(const QString &path)
 {
     ReadFile result;
-    // Opening a FIFO waits for a writer and a device may never end, and
-    // either would hold the whole window: only regular files are read.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        result.error = QStringLiteral("不是普通文件");
+    if ((result.error = refusal(path)))
         return result;
-    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         result.error = file.errorString();
@@ -27,6 +36,24 @@ ReadFile readWholeFile(const QString &path)
         result.bytes.clear();
     }
     return result;
+}
+
+std::optional<QString> readFileInPieces(const QString &path, qsizetype pieceSize,
+                                        const std::function<bool(QByteArrayView)> &take)
+{
+    if (std::optional<QString> refused = refusal(path))
+        return refused;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    QByteArray piece(pieceSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(piece.data(), pieceSize);
+        if (got < 0)
+            return file.errorString();
+        if (got == 0 || !take(QByteArrayView(piece.constData(), got)))
+            return std::nullopt;
+    }
 }
 
 std::optional<QString> writeWholeFile(const QString &path, const QByteArray &bytes)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tesselvo {
@@ -16,6 +18,13 @@ struct ReadFile
 // Reads the whole file at `path`. Anything but a regular file (a folder, a
 // FIFO, a device, also behind a link) is refused without being opened.
 ReadFile readWholeFile(const QString &path);
+
+// Reads the file at `path` a piece of at most `pieceSize` bytes at a time,
+// handing each to `take` until the end or until `take` answers false; for a
+// long file that need not be held whole. Refuses what readWholeFile refuses.
+// Returns the system's reason on failure.
+std::optional<QString> readFileInPieces(const QString &path, qsizetype pieceSize,
+                                        const std::function<bool(QByteArrayView)> &take);
 
 // Creates or overwrites `path` so that it holds exactly `bytes`. The new
 // content is written beside the file and swapped in only when complete, so a

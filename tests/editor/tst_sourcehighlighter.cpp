@@ -9,9 +9,11 @@
 
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <random>
 
 using tesselvo::SourceHighlighter;
@@ -30,6 +32,7 @@ private slots:
     void coloursGiveWayToTheUsers_data();
     void coloursGiveWayToTheUsers();
     void marksAgreeWithTheCompiler();
+    void marksAgreeAfterEditsWhileChecking();
 };
 
 namespace {
@@ -200,101 +203,159 @@ void TestSourceHighlighter::coloursGiveWayToTheUsers()
     QCOMPARE(formatAt(document, at).hasProperty(QTextFormat::ForegroundBrush), ownColour);
 }
 
-// What the highlighter shows as replaced (a command word, or a keyword
-// marked in the text) is, character for character, what the compiler
-// replaces when it makes the page of the whole text, line ends and the
-// passes' resume points across them included.
-void TestSourceHighlighter::marksAgreeWithTheCompiler()
+namespace {
+
+// Keywords, pieces of them, brackets, line ends and plain text, as `pieces`
+// random picks. Passes that skip after a replacement or contain one another
+// come up half of the time.
+QString randomText(std::mt19937 &rng, int pieces)
 {
     const auto &table = tesselvo::translationTable();
-    // Passes that skip after a replacement or contain one another come up
-    // half of the time.
     const int hot[] = {3, 8, 13, 14, 42, 44, 62, 64};
+    QString text;
+    for (int n = pieces; n > 0; --n) {
+        const std::size_t pass
+            = (rng() & 1) ? hot[rng() % std::size(hot)] - 1 : rng() % table.size();
+        const std::string_view k = table[pass].keyword;
+        const QString keyword
+            = tesselvo::decodeGbk(QByteArrayView(k.data(), qsizetype(k.size()))).text;
+        switch (rng() % 9) {
+        case 0:
+        case 1:
+            text += keyword;
+            break;
+        case 8:
+            // A keyword whose pass resumes beyond the line end.
+            text += QStringLiteral("换行\n");
+            break;
+        case 2:
+            text += keyword.left(1 + int(rng() % (keyword.size() - 1)));
+            break;
+        case 3:
+            text += QLatin1Char('<');
+            break;
+        case 4:
+            text += QLatin1Char('>');
+            break;
+        case 5:
+            text += QLatin1Char('\n');
+            break;
+        case 6:
+            text += QLatin1Char('a');
+            break;
+        default:
+            text += QStringLiteral("盎");
+            break;
+        }
+    }
+    return text;
+}
+
+// Compares what the highlighter shows as replaced (a command word, or a
+// keyword marked in the text) with what the compiler replaces when it
+// makes the page of the document's whole text.
+void compareWithCompiler(const QTextDocument &document, const SourceHighlighter &highlighter,
+                         const tesselvo::PageOptions &options, tesselvo::LineEnd lineEnd)
+{
+    const QString text = document.toPlainText();
+    // The compiler's replacements, as characters of the text.
+    const QByteArray bytes = tesselvo::encodeGbk(text, lineEnd).bytes;
+    std::vector<int> charOfByte;
+    for (int i = 0; i < text.size(); ++i) {
+        const QByteArray one = tesselvo::encodeGbk(text.mid(i, 1), lineEnd).bytes;
+        charOfByte.insert(charOfByte.end(), std::size_t(one.size()), i);
+    }
+    QCOMPARE(charOfByte.size(), std::size_t(bytes.size()));
+    std::vector<tesselvo::Replacement> replaced;
+    tesselvo::PageMaker maker(options);
+    maker.setRecord(&replaced);
+    std::string page;
+    maker.feed(std::string_view(bytes.constData(), std::size_t(bytes.size())), page);
+    maker.finish(page);
+    QString expected(text.size(), QLatin1Char('.'));
+    for (const auto &r : replaced) {
+        for (std::size_t b = r.start; b < r.start + r.length; ++b)
+            expected[charOfByte[b]] = QLatin1Char('R');
+    }
+
+    QString shown(text.size(), QLatin1Char('.'));
+    const QTextCharFormat word = highlighter.shownFormat(Kind::CommandWord);
+    const QTextCharFormat inText = highlighter.shownFormat(Kind::KeywordInText);
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\n'))
+            continue;
+        const QTextCharFormat f = formatAt(document, i);
+        if (f.foreground() == word.foreground()
+            || (f.underlineStyle() == inText.underlineStyle()
+                && f.underlineColor() == inText.underlineColor()))
+            shown[i] = QLatin1Char('R');
+    }
+    QVERIFY2(shown == expected,
+             qPrintable(QStringLiteral("%1\nshown    %2\nexpected %3").arg(text, shown, expected)));
+}
+
+} // namespace
+
+// What the highlighter shows as replaced is, character for character, what
+// the compiler replaces, line ends and the passes' resume points across them
+// included.
+void TestSourceHighlighter::marksAgreeWithTheCompiler()
+{
     std::mt19937 rng(13);
     for (int round = 0; round < 400; ++round) {
         const tesselvo::LineEnd lineEnd
             = (rng() & 1) ? tesselvo::LineEnd::CrLf : tesselvo::LineEnd::Lf;
-        const bool commandsOnly = rng() % 3 == 0;
-        QString text;
-        for (int n = rng() % 30; n > 0; --n) {
-            const std::size_t pass
-                = (rng() & 1) ? hot[rng() % std::size(hot)] - 1 : rng() % table.size();
-            const std::string_view k = table[pass].keyword;
-            const QString keyword
-                = tesselvo::decodeGbk(QByteArrayView(k.data(), qsizetype(k.size()))).text;
-            switch (rng() % 9) {
-            case 0:
-            case 1:
-                text += keyword;
-                break;
-            case 8:
-                // A keyword whose pass resumes beyond the line end.
-                text += QStringLiteral("换行\n");
-                break;
-            case 2:
-                text += keyword.left(1 + int(rng() % (keyword.size() - 1)));
-                break;
-            case 3:
-                text += QLatin1Char('<');
-                break;
-            case 4:
-                text += QLatin1Char('>');
-                break;
-            case 5:
-                text += QLatin1Char('\n');
-                break;
-            case 6:
-                text += QLatin1Char('a');
-                break;
-            default:
-                text += QStringLiteral("盎");
-                break;
-            }
-        }
+        tesselvo::PageOptions options;
+        options.commandsOnly = rng() % 3 == 0;
+        const QString text = randomText(rng, int(rng() % 30));
         QTextDocument document;
         SourceHighlighter highlighter(&document);
-        tesselvo::PageOptions options;
-        options.commandsOnly = commandsOnly;
         highlighter.setPageOptions(options);
         highlighter.setLineEnd(lineEnd);
         document.setPlainText(text);
         highlighter.rehighlight();
+        compareWithCompiler(document, highlighter, options, lineEnd);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
 
-        // The compiler's replacements, as characters of the text.
-        const QByteArray bytes = tesselvo::encodeGbk(text, lineEnd).bytes;
-        std::vector<int> charOfByte;
-        for (int i = 0; i < text.size(); ++i) {
-            const QByteArray one = tesselvo::encodeGbk(text.mid(i, 1), lineEnd).bytes;
-            charOfByte.insert(charOfByte.end(), std::size_t(one.size()), i);
+// A long text is checked a few lines at a time between events, and edits
+// land anywhere meanwhile: above the checked part, inside it, beyond it.
+// Once the check has come to the end, the marks are the compiler's.
+void TestSourceHighlighter::marksAgreeAfterEditsWhileChecking()
+{
+    std::mt19937 rng(29);
+    for (int round = 0; round < 200; ++round) {
+        const tesselvo::LineEnd lineEnd
+            = (rng() & 1) ? tesselvo::LineEnd::CrLf : tesselvo::LineEnd::Lf;
+        tesselvo::PageOptions options;
+        options.commandsOnly = rng() % 3 == 0;
+        QTextDocument document;
+        SourceHighlighter highlighter(&document);
+        highlighter.setStepLines(1 + int(rng() % 3));
+        highlighter.setPageOptions(options);
+        highlighter.setLineEnd(lineEnd);
+        document.setPlainText(randomText(rng, 10 + int(rng() % 40)));
+        for (int edit = int(rng() % 8); edit > 0; --edit) {
+            for (int steps = int(rng() % 3); steps > 0; --steps)
+                QCoreApplication::processEvents();
+            const int size = document.characterCount() - 1;
+            const int at = int(rng() % unsigned(size + 1));
+            QTextCursor cursor(&document);
+            cursor.setPosition(at);
+            if ((rng() & 1) && at < size) {
+                cursor.setPosition(std::min(size, at + 1 + int(rng() % 8)),
+                                   QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+            } else {
+                cursor.insertText(randomText(rng, 1 + int(rng() % 4)));
+            }
         }
-        QCOMPARE(charOfByte.size(), std::size_t(bytes.size()));
-        std::vector<tesselvo::Replacement> replaced;
-        tesselvo::PageMaker maker(options);
-        maker.setRecord(&replaced);
-        std::string page;
-        maker.feed(std::string_view(bytes.constData(), std::size_t(bytes.size())), page);
-        maker.finish(page);
-        QString expected(text.size(), QLatin1Char('.'));
-        for (const auto &r : replaced) {
-            for (std::size_t b = r.start; b < r.start + r.length; ++b)
-                expected[charOfByte[b]] = QLatin1Char('R');
-        }
-
-        QString shown(text.size(), QLatin1Char('.'));
-        const QTextCharFormat word = highlighter.shownFormat(Kind::CommandWord);
-        const QTextCharFormat inText = highlighter.shownFormat(Kind::KeywordInText);
-        for (int i = 0; i < text.size(); ++i) {
-            if (text[i] == QLatin1Char('\n'))
-                continue;
-            const QTextCharFormat f = formatAt(document, i);
-            if (f.foreground() == word.foreground()
-                || (f.underlineStyle() == inText.underlineStyle()
-                    && f.underlineColor() == inText.underlineColor()))
-                shown[i] = QLatin1Char('R');
-        }
-        QVERIFY2(
-            shown == expected,
-            qPrintable(QStringLiteral("%1\nshown    %2\nexpected %3").arg(text, shown, expected)));
+        QTRY_VERIFY(highlighter.settled());
+        compareWithCompiler(document, highlighter, options, lineEnd);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 

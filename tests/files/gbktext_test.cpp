@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace tesselvo;
 
 namespace {
@@ -38,6 +41,39 @@ TEST_P(GbkRoundTrip, DecodeThenEncodeGivesTheSameBytes)
     const EncodedText encoded = encodeGbk(decoded.text, decoded.lineEnd);
     ASSERT_FALSE(encoded.error);
     EXPECT_EQ(encoded.bytes.toHex(' '), c.bytes.toHex(' '));
+}
+
+// Read a piece at a time, as a long file is opened, the text is the same
+// wherever the pieces end: in a character, between CR and LF, or a byte at
+// a time.
+TEST_P(GbkRoundTrip, PiecesDecodeAsTheWhole)
+{
+    const RoundTrip &c = GetParam();
+    const DecodedText whole = decodeGbk(c.bytes);
+    const qsizetype n = c.bytes.size();
+    for (qsizetype pieceSize = 1; pieceSize <= std::max<qsizetype>(n, 1); ++pieceSize) {
+        for (qsizetype offset = 0; offset < std::min(pieceSize, std::max<qsizetype>(n, 1));
+             ++offset) {
+            // Pieces of `pieceSize` bytes, the first `offset` bytes shorter.
+            std::vector<QByteArrayView> pieces;
+            for (qsizetype at = 0; at < n;) {
+                const qsizetype size = at == 0 && offset > 0 ? offset : pieceSize;
+                pieces.push_back(QByteArrayView(c.bytes).sliced(at, std::min(size, n - at)));
+                at += pieces.back().size();
+            }
+            TextSurvey survey;
+            for (QByteArrayView piece : pieces)
+                survey.feed(piece);
+            EXPECT_EQ(survey.lineEnd(), whole.lineEnd);
+            EXPECT_FALSE(survey.cutAt());
+            GbkDecoder decoder(survey.lineEnd());
+            QString text;
+            for (QByteArrayView piece : pieces)
+                text += decoder.decode(piece, false);
+            text += decoder.decode({}, true);
+            EXPECT_EQ(text, whole.text) << "pieces of " << pieceSize << " after " << offset;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,6 +117,18 @@ TEST(GbkDecode, TextEndsAtTheFirstZeroByte)
     EXPECT_EQ(d.text, QStringLiteral("开始"));
     ASSERT_TRUE(d.cutAt);
     EXPECT_EQ(*d.cutAt, 4);
+}
+
+TEST(GbkDecode, SurveyFindsTheFirstZeroByteInALaterPiece)
+{
+    TextSurvey survey;
+    survey.feed(gbk("一\r\n"));
+    survey.feed(QByteArray("ab\0c\nd\0", 8));
+    survey.feed(QByteArray("\0", 1));
+    ASSERT_TRUE(survey.cutAt());
+    EXPECT_EQ(*survey.cutAt(), 6);
+    // The bare LF after the zero byte is not part of the text.
+    EXPECT_EQ(survey.lineEnd(), LineEnd::CrLf);
 }
 
 TEST(GbkEncode, NewTextUsesTheRememberedLineEnds)

@@ -62,6 +62,35 @@ TEST_P(ReadWholeFile, ReadsRegularFilesAndRefusesTheRest)
     }
 }
 
+// Read in pieces, the same files are read or refused, the pieces make up the
+// whole file, and reading stops when the taker has had enough.
+TEST_P(ReadWholeFile, ReadsInPiecesWhatItReadsWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Target &target = GetParam();
+    const QString path = target.make(dir.path());
+    if (path.isEmpty())
+        GTEST_SKIP() << "only root may make a device";
+    QByteArray read;
+    int pieces = 0;
+    const std::optional<QString> error
+        = tesselvo::readFileInPieces(path, 2, [&](QByteArrayView piece) {
+              EXPECT_LE(piece.size(), 2);
+              read += piece;
+              ++pieces;
+              return true;
+          });
+    EXPECT_EQ(error.has_value(), !target.readable);
+    EXPECT_EQ(read, target.readable ? kSource : QByteArray());
+    if (!target.readable)
+        return;
+    EXPECT_EQ(pieces, (kSource.size() + 1) / 2);
+    pieces = 0;
+    EXPECT_FALSE(tesselvo::readFileInPieces(path, 2, [&](QByteArrayView) { return ++pieces < 2; }));
+    EXPECT_EQ(pieces, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Targets, ReadWholeFile,
     ::testing::Values(

@@ -1,0 +1,221 @@
+// What opening a long source file costs the editor: the time until its text
+// shows and takes keys, the longest wait between two turns of the event loop
+// while the rest of the text is checked, the peak resident size, and a
+// keystroke in the middle of the opened text.
+//
+// bench-open [MIB...]   measures generated pages of these sizes (default 1 10
+//                       50), each opened by a process of its own so that
+//                       peaks do not mix; prints one CSV row per size.
+// bench-open --file PATH  measures one file (the row without a header).
+
+#include "corpus.h"
+#include "mainwindow.h"
+#include "platform.h"
+#include "sourcehighlighter.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kHeader[]
+    = "file_mib,open_s,longest_freeze_ms,checked_s,peak_mib,"
+      "key_median_ms,key_max_ms,window_mib";
+
+class QuietPlatform : public tesselvo::Platform
+{
+public:
+    std::optional<QString> runFileDialog(QFileDialog &) override { return std::nullopt; }
+    int runDialog(QDialog &) override { return 0; }
+    void showWarning(QWidget *, const QString &) override {}
+    void openUrl(const QUrl &) override {}
+    QString documentsFolder() override { return QString(); }
+    SaveAnswer askSaveChanges(QWidget *, const QString &) override { return SaveAnswer::Discard; }
+    RestoreAnswer askRestore(QWidget *, const QString &) override { return RestoreAnswer::Discard; }
+};
+
+// A size from /proc/self/status, in MiB: VmHWM is the peak resident size
+// so far.
+double statusMiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::char_traits<char>::length(field))) / 1024;
+    }
+    return 0;
+}
+
+double ms(qint64 ns)
+{
+    return static_cast<double>(ns) / 1e6;
+}
+
+int measureFile(const QString &path)
+{
+    QuietPlatform platform;
+    tesselvo::MainWindow window(platform);
+    window.show();
+    QApplication::processEvents();
+    auto *editor = window.findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"));
+    auto *highlighter = window.findChild<tesselvo::SourceHighlighter *>();
+    if (!editor || !highlighter) {
+        std::fprintf(stderr, "bench-open: the window has no editor\n");
+        return 1;
+    }
+
+    const double windowPeak = statusMiB("VmHWM:");
+
+    // Open to editable: the text is in and painted, and the next event is
+    // taken.
+    QElapsedTimer clock;
+    clock.start();
+    window.openSource(path);
+    QApplication::processEvents();
+    const qint64 shown = clock.nsecsElapsed();
+    std::fprintf(stderr, "window %.1f MiB, after opening: resident %.1f MiB, peak %.1f MiB\n",
+                 windowPeak, statusMiB("VmRSS:"), statusMiB("VmHWM:"));
+
+    // From then on the event loop must keep turning: a probe ticks every
+    // millisecond and the longest gap between ticks is kept, until the
+    // whole text is checked.
+    qint64 lastTick = clock.nsecsElapsed();
+    qint64 longestGap = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    QEventLoop loop;
+    QObject::connect(highlighter, &tesselvo::SourceHighlighter::checkSettled, &loop,
+                     &QEventLoop::quit);
+    probe.start();
+    if (!highlighter->settled())
+        loop.exec();
+    QApplication::processEvents();
+    probe.stop();
+    longestGap = std::max(longestGap, clock.nsecsElapsed() - lastTick);
+    const qint64 checked = clock.nsecsElapsed();
+
+    // Keystrokes in the middle of the text, each until the editor has
+    // taken it, checked what follows and painted.
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(editor->document()->characterCount() / 2);
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    editor->setTextCursor(cursor);
+    editor->ensureCursorVisible();
+    QApplication::processEvents();
+    std::vector<qint64> keys;
+    const auto press = [&](Qt::Key key, const QString &text) {
+        QElapsedTimer one;
+        one.start();
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(editor, &down);
+        QApplication::sendEvent(editor, &up);
+        QApplication::processEvents();
+        keys.push_back(one.nsecsElapsed());
+    };
+    for (int round = 0; round < 10; ++round) {
+        // An open bracket changes what the following lines leave, until
+        // the next ">".
+        press(Qt::Key_Less, QStringLiteral("<"));
+        press(Qt::Key_A, QStringLiteral("a"));
+        press(Qt::Key_Backspace, QString());
+        press(Qt::Key_Backspace, QString());
+    }
+    std::sort(keys.begin(), keys.end());
+
+    std::printf("%.1f,%.3f,%.1f,%.3f,%.1f,%.3f,%.3f,%.1f\n",
+                static_cast<double>(QFile(path).size()) / (1 << 20), shown / 1e9, ms(longestGap),
+                checked / 1e9, statusMiB("VmHWM:"), ms(keys[keys.size() / 2]), ms(keys.back()),
+                windowPeak);
+    return 0;
+}
+
+// Pages of exactly `mib` MiB.
+bool writeCorpus(const QString &path, int mib)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    benchcorpus::CorpusWriter writer(benchcorpus::Shape::Pages, 1);
+    qint64 left = qint64(mib) << 20;
+    while (left > 0) {
+        std::string block = writer.next();
+        if (static_cast<qint64>(block.size()) > left)
+            block.resize(static_cast<std::size_t>(left));
+        if (file.write(block.data(), static_cast<qint64>(block.size()))
+            != static_cast<qint64>(block.size()))
+            return false;
+        left -= static_cast<qint64>(block.size());
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == QStringLiteral("--file"))
+        return measureFile(args[1]);
+
+    std::vector<int> sizes;
+    for (const QString &arg : args) {
+        bool ok = false;
+        const int mib = arg.toInt(&ok);
+        if (!ok || mib <= 0) {
+            std::fprintf(stderr, "usage: bench-open [MIB...] | --file PATH\n");
+            return 2;
+        }
+        sizes.push_back(mib);
+    }
+    if (sizes.empty())
+        sizes = {1, 10, 50};
+
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    std::printf("%s\n", kHeader);
+    std::fflush(stdout);
+    for (int mib : sizes) {
+        const QString path = folder.filePath(QStringLiteral("pages-%1.rrr").arg(mib));
+        if (!writeCorpus(path, mib)) {
+            std::fprintf(stderr, "bench-open: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--file"), path});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit
+            || child.exitCode() != 0) {
+            std::fprintf(stderr, "bench-open: measuring %d MiB failed\n", mib);
+            return 1;
+        }
+        std::printf("%s", child.readAllStandardOutput().constData());
+        std::fflush(stdout);
+        QFile::remove(path);
+    }
+    return 0;
+}
