@@ -15,6 +15,7 @@
 #include "pageoptionsdialog.h"
 #include "platform.h"
 #include "recoveryfile.h"
+#include "recoverywriter.h"
 #include "sourceeditor.h"
 #include "sourcehighlighter.h"
 #include "suffixwindow.h"
@@ -99,26 +100,6 @@ QString recoveryFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-// The bytes a save would write. A character GBK cannot hold, which a save
-// refuses until it is gone, is kept as "?" so that the rest is kept all the
-// same.
-QByteArray recoveryBytes(const QString &text, LineEnd lineEnd)
-{
-    EncodedText whole = encodeGbk(text, lineEnd);
-    if (!whole.error)
-        return std::move(whole.bytes);
-    QByteArray bytes;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype n
-            = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
-                                                                                               : 1;
-        const EncodedText one = encodeGbk(QStringView(text).mid(i, n), lineEnd);
-        bytes += one.error ? QByteArray("?") : one.bytes;
-        i += n;
-    }
-    return bytes;
-}
-
 } // namespace
 
 MainWindow::MainWindow(Platform &platform, QWidget *parent)
@@ -131,6 +112,8 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     move(kLeft, kTop);
 
     m_recovery = std::make_unique<RecoveryFile>(recoveryFolder());
+    m_recoveryWriter = new RecoveryWriter(编辑框1->document(), *m_recovery, this);
+    connect(m_recoveryWriter, &RecoveryWriter::finished, this, &MainWindow::onRecoveryWritten);
     m_recoveryTimer = new QTimer(this);
     m_recoveryTimer->setSingleShot(true);
     m_recoveryTimer->setInterval(kRecoveryDelayMs);
@@ -415,7 +398,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     // A clean end leaves nothing to recover.
     m_recoveryTimer->stop();
-    m_recovery->remove();
+    dropRecovery();
     if (m_findReplace)
         m_findReplace->close();
     QMainWindow::closeEvent(event);
@@ -427,7 +410,7 @@ void MainWindow::setSourceFile(const QString &path)
     m_sourcePath = QFileInfo(path).absoluteFilePath();
     编辑框1->document()->setModified(false);
     m_recoveryTimer->stop();
-    m_recovery->remove();
+    dropRecovery();
     rememberRecent(m_sourcePath);
     showSourceState();
 }
@@ -541,12 +524,16 @@ void MainWindow::onSourceEdited()
 void MainWindow::writeRecovery()
 {
     if (!hasUnsavedChanges()) {
-        m_recovery->remove();
+        dropRecovery();
         return;
     }
-    const std::optional<QString> reason = m_recovery->write(
-        recoveryBytes(编辑框1->toPlainText(), m_lineEnd), m_sourcePath, m_lineEnd);
-    if (!reason) {
+    m_recoveryWriter->start(m_sourcePath, m_lineEnd);
+}
+
+// A failure is shown once, until a write succeeds again.
+void MainWindow::onRecoveryWritten(bool ok, const QString &reason)
+{
+    if (ok) {
         m_recoveryFailureShown = false;
         return;
     }
@@ -556,7 +543,13 @@ void MainWindow::writeRecovery()
     m_platform.showWarning(this,
                            QStringLiteral("无法写入恢复文件“%1”：%2。程序意外结束时，"
                                           "未保存的修改会丢失。")
-                               .arg(QDir::toNativeSeparators(m_recovery->path()), *reason));
+                               .arg(QDir::toNativeSeparators(m_recovery->path()), reason));
+}
+
+void MainWindow::dropRecovery()
+{
+    m_recoveryWriter->cancel();
+    m_recovery->remove();
 }
 
 void MainWindow::offerRecovery()
@@ -583,8 +576,9 @@ void MainWindow::offerRecovery()
         // The text is on disk again, in this editor's file, before the left
         // one goes; others wait for a later start.
         m_recoveryTimer->stop();
-        writeRecovery();
-        if (!m_recoveryFailureShown)
+        const std::optional<QString> reason = m_recoveryWriter->writeNow(m_sourcePath, m_lineEnd);
+        onRecoveryWritten(!reason, reason.value_or(QString()));
+        if (!reason)
             left->discard();
         return;
     }

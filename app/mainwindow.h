@@ -24,6 +24,7 @@ class FindReplaceDialog;
 class FontColourDialog;
 class Platform;
 class RecoveryFile;
+class RecoveryWriter;
 class SourceEditor;
 class SourceHighlighter;
 
@@ -120,6 +121,8 @@ private:
     void fillRecentMenu();
     void onSourceEdited();
     void writeRecovery();
+    void onRecoveryWritten(bool ok, const QString &reason);
+    void dropRecovery();
     FindReplaceDialog *findReplace();
 
     std::optional<QByteArray> encodedSource(const QString &refusal);
@@ -153,6 +156,7 @@ private:
     // Unsaved text goes to the recovery file a little after it changed.
     QTimer *m_recoveryTimer = nullptr;
     std::unique_ptr<RecoveryFile> m_recovery;
+    RecoveryWriter *m_recoveryWriter = nullptr; // writes it between events
     bool m_recoveryFailureShown = false;
     QByteArray m_pageText;
     PageOptions m_pageOptions; // how pages are made, kept between runs

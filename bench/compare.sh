@@ -99,7 +99,8 @@ done
 # Opening generated pages of 1, 10 and 50 MiB in the real window (offscreen),
 # each in a process of its own: the time until the text shows and takes keys,
 # the longest wait between turns of the event loop until the whole text is
-# checked, the peak resident size, and a keystroke in the middle of the text.
+# checked, the peak resident size, a keystroke in the middle of the text, and
+# the longest wait while typing goes on past the first recovery-file write.
 echo
 echo "== Editor: opening 1, 10 and 50 MiB of pages"
 QT_QPA_PLATFORM=offscreen "$bin/bench-open" 1 10 50 2>/dev/null >"$work/open.csv"
@@ -116,13 +117,14 @@ for mib in 1 10 50; do
 done
 open10=$(open_field 10 open_s)
 open50=$(open_field 50 open_s)
-freeze=$(awk -F, 'NR > 1 && $3 > m { m = $3 } END { print m + 0 }' "$work/open.csv")
+freeze=$(awk -F, 'NR > 1 { if ($3 > m) m = $3; if ($9 > m) m = $9 } END { print m + 0 }' \
+    "$work/open.csv")
 peak50=$(open_field 50 peak_mib)
 file50=$(open_field 50 file_mib)
 key50=$(open_field 50 key_max_ms)
 echo "open to editable, 10 MiB: ${open10} s  (target at most 1: $(verdict "$open10 <= 1"))"
 echo "open to editable, 50 MiB: ${open50} s  (target at most 2.5: $(verdict "$open50 <= 2.5"))"
-echo "longest freeze after the text shows: ${freeze} ms  (target at most 100: $(verdict "$freeze <= 100"))"
+echo "longest freeze after the text shows, typing included: ${freeze} ms  (target at most 100: $(verdict "$freeze <= 100"))"
 echo "peak resident size, 50 MiB: ${peak50} MiB  (target at most 4 x the file: $(verdict "$peak50 <= 4 * $file50"))"
 echo "slowest keystroke at 50 MiB: ${key50} ms  (target at most 16: $(verdict "$key50 <= 16"))"
 

@@ -34,7 +34,7 @@ namespace {
 
 constexpr char kHeader[]
     = "file_mib,open_s,longest_freeze_ms,checked_s,peak_mib,"
-      "key_median_ms,key_max_ms,window_mib";
+      "key_median_ms,key_max_ms,window_mib,typing_freeze_ms";
 
 class QuietPlatform : public tesselvo::Platform
 {
@@ -143,10 +143,42 @@ int measureFile(const QString &path)
     }
     std::sort(keys.begin(), keys.end());
 
-    std::printf("%.1f,%.3f,%.1f,%.3f,%.1f,%.3f,%.3f,%.1f\n",
+    // Typing goes on, a key every 100 ms, past the moment the unsaved text
+    // is first kept in the recovery file, then pauses until it is kept:
+    // neither may hold the window.
+    lastTick = clock.nsecsElapsed();
+    qint64 typingGap = 0;
+    QObject::disconnect(&probe, nullptr, nullptr, nullptr);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        typingGap = std::max(typingGap, now - lastTick);
+        lastTick = now;
+    });
+    QTimer typist;
+    typist.setInterval(100);
+    int typed = 0;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        const bool open = typed++ % 2 == 0;
+        const QString text = open ? QStringLiteral("a") : QString();
+        QKeyEvent down(QEvent::KeyPress, open ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
+                       text);
+        QApplication::sendEvent(editor, &down);
+        if (typed == 40)
+            typist.stop();
+    });
+    probe.start();
+    typist.start();
+    QEventLoop typing;
+    QTimer::singleShot(4000 + 2 * tesselvo::MainWindow::kRecoveryDelayMs, &typing,
+                       &QEventLoop::quit);
+    typing.exec();
+    probe.stop();
+    typingGap = std::max(typingGap, clock.nsecsElapsed() - lastTick);
+
+    std::printf("%.1f,%.3f,%.1f,%.3f,%.1f,%.3f,%.3f,%.1f,%.1f\n",
                 static_cast<double>(QFile(path).size()) / (1 << 20), shown / 1e9, ms(longestGap),
                 checked / 1e9, statusMiB("VmHWM:"), ms(keys[keys.size() / 2]), ms(keys.back()),
-                windowPeak);
+                windowPeak, ms(typingGap));
     return 0;
 }
 
@@ -197,6 +229,10 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
+    // The measured editors keep their settings and recovery files here, not
+    // in the user's folders.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
     std::printf("%s\n", kHeader);
     std::fflush(stdout);
     for (int mib : sizes) {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -70,7 +71,10 @@ RecoveryFile::RecoveryFile(const QString &folder)
                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')))
 {}
 
-RecoveryFile::~RecoveryFile() = default;
+RecoveryFile::~RecoveryFile()
+{
+    cancel();
+}
 
 QString RecoveryFile::path() const
 {
@@ -80,6 +84,16 @@ QString RecoveryFile::path() const
 std::optional<QString> RecoveryFile::write(const QByteArray &bytes, const QString &sourcePath,
                                            LineEnd lineEnd)
 {
+    if (std::optional<QString> reason = begin(sourcePath, lineEnd))
+        return reason;
+    if (std::optional<QString> reason = append(bytes))
+        return reason;
+    return commit();
+}
+
+std::optional<QString> RecoveryFile::begin(const QString &sourcePath, LineEnd lineEnd)
+{
+    cancel();
     const QString base = QDir(m_folder).filePath(m_name);
     if (!m_lock) {
         if (!QDir().mkpath(m_folder))
@@ -97,11 +111,49 @@ std::optional<QString> RecoveryFile::write(const QByteArray &bytes, const QStrin
             return reason;
         m_writtenInfo = info;
     }
-    return writeWholeFile(base + kTextSuffix, bytes);
+    m_pending = std::make_unique<QSaveFile>(base + kTextSuffix);
+    if (!m_pending->open(QIODevice::WriteOnly)) {
+        const QString reason = m_pending->errorString();
+        m_pending.reset();
+        return reason;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> RecoveryFile::append(const QByteArray &bytes)
+{
+    if (!m_pending)
+        return QStringLiteral("没有正在写的恢复文件");
+    if (m_pending->write(bytes) == bytes.size())
+        return std::nullopt;
+    const QString reason = m_pending->errorString();
+    cancel();
+    return reason;
+}
+
+std::optional<QString> RecoveryFile::commit()
+{
+    if (!m_pending)
+        return QStringLiteral("没有正在写的恢复文件");
+    const bool committed = m_pending->commit();
+    const QString reason = m_pending->errorString();
+    m_pending.reset();
+    if (committed)
+        return std::nullopt;
+    return reason;
+}
+
+void RecoveryFile::cancel()
+{
+    if (!m_pending)
+        return;
+    m_pending->cancelWriting();
+    m_pending.reset();
 }
 
 void RecoveryFile::remove()
 {
+    cancel();
     if (!m_lock)
         return;
     const QString base = QDir(m_folder).filePath(m_name);

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QLockFile;
+class QSaveFile;
 
 // Unsaved text kept on disk while the editor runs, so that a crash or a power
 // cut loses at most the last few seconds of typing. Each running editor has
@@ -44,6 +45,13 @@ public:
     // system's reason on failure.
     std::optional<QString> write(const QByteArray &bytes, const QString &sourcePath,
                                  LineEnd lineEnd);
+    // The same in steps: begin, append the bytes as they are made, commit.
+    // Until the commit the old recovery file stays; cancel() drops the new.
+    std::optional<QString> begin(const QString &sourcePath, LineEnd lineEnd);
+    std::optional<QString> append(const QByteArray &bytes);
+    std::optional<QString> commit();
+    void cancel();
+    bool writing() const { return m_pending != nullptr; }
     // Removes the recovery file, as after a save or a clean exit.
     void remove();
 
@@ -54,6 +62,7 @@ private:
     QString m_name; // without extension
     std::unique_ptr<QLockFile> m_lock; // taken at the first write
     QString m_writtenInfo; // what the info file holds now
+    std::unique_ptr<QSaveFile> m_pending; // the text being written
 };
 
 // A recovery file left by an editor that is no longer running. It is held

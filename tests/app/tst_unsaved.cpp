@@ -4,6 +4,8 @@
 
 #include "findreplace.h"
 #include "gbktext.h"
+#include "recoveryfile.h"
+#include "recoverywriter.h"
 #include "windowtest.h"
 
 #include <QAction>
@@ -15,8 +17,10 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextDocument>
 
 using tesselvo::MainWindow;
 using SaveAnswer = tesselvo::Platform::SaveAnswer;
@@ -45,6 +49,7 @@ private slots:
     void noQuestionWithoutChangesOrFile();
 
     void recoveryFollowsUnsavedText();
+    void recoveryWrittenBetweenEvents();
     void leftRecoveryOffered_data();
     void leftRecoveryOffered();
 
@@ -228,6 +233,40 @@ void TestUnsaved::noQuestionWithoutChangesOrFile()
     editor()->undo();
     QVERIFY(window->close());
     QVERIFY(platform->questions.isEmpty());
+}
+
+// A big text goes to the recovery file a step at a time, the window taking
+// events in between; an edit meanwhile drops the half-written copy, and the
+// copy that is finished holds the bytes a save writes.
+void TestUnsaved::recoveryWrittenBetweenEvents()
+{
+    QTextDocument document;
+    QString text;
+    for (int i = 0; i < 60000; ++i)
+        text += QStringLiteral("<表格 宽度=%1>你好\u00A0世界\u2028第二行</表格>\n").arg(i);
+    document.setPlainText(text);
+    tesselvo::RecoveryFile file(dir->filePath(QStringLiteral("steps")));
+    tesselvo::RecoveryWriter writer(&document, file);
+    QSignalSpy finished(&writer, &tesselvo::RecoveryWriter::finished);
+    const QString copy
+        = dir->filePath(QStringLiteral("steps/") + QFileInfo(file.path()).fileName());
+
+    writer.start(QStringLiteral("/a/b.rrr"), tesselvo::LineEnd::CrLf);
+    QVERIFY(writer.busy());
+    QVERIFY(!QFileInfo::exists(copy));
+    QTextCursor(&document).insertText(QStringLiteral("新"));
+    QTRY_VERIFY(!writer.busy());
+    QVERIFY(finished.isEmpty());
+    QVERIFY(!QFileInfo::exists(copy));
+
+    writer.start(QStringLiteral("/a/b.rrr"), tesselvo::LineEnd::CrLf);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished[0][0].toBool(), true);
+    const QByteArray saved
+        = tesselvo::encodeGbk(document.toPlainText(), tesselvo::LineEnd::CrLf).bytes;
+    const QByteArray written = readFile(copy);
+    QCOMPARE(written.size(), saved.size());
+    QVERIFY(written == saved);
 }
 
 // Written a little after typing, as a save would write it; gone after a
