@@ -31,8 +31,10 @@ best_of() { # runs, command...
     done
     awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
 }
-verdict() { # condition text, true/false
-    if awk "BEGIN { exit !($1) }"; then echo "met"; else echo "MISSED"; missed=1; fi
+# Prints whether a target is met. It runs inside $(...), so a miss is
+# remembered in a file rather than in a variable of the subshell.
+verdict() { # condition text
+    if awk "BEGIN { exit !($1) }"; then echo "met"; else echo "MISSED"; echo "$1" >>"$work/missed"; fi
 }
 run_sed() { LC_ALL=C sed -f "$work/table.sed" "$work/pages.rrr" >"$work/sed.htm"; }
 run_cat() { cat "$work/pages.rrr" >"$work/cat.htm"; }
@@ -128,4 +130,9 @@ echo "longest freeze after the text shows, typing included: ${freeze} ms  (targe
 echo "peak resident size, 50 MiB: ${peak50} MiB  (target at most 4 x the file: $(verdict "$peak50 <= 4 * $file50"))"
 echo "slowest keystroke at 50 MiB: ${key50} ms  (target at most 16: $(verdict "$key50 <= 16"))"
 
+if [ -s "$work/missed" ]; then
+    echo
+    echo "Targets missed: $(tr '\n' ';' <"$work/missed")"
+    missed=1
+fi
 exit $missed
