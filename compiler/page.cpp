@@ -307,6 +307,13 @@ bool PageMaker::feed(std::string_view piece, std::string &page)
     start();
     if (!check(piece, false))
         return false;
+    if (!m_utf8) {
+        // A GBK page goes straight where the caller wants it.
+        page.append(m_gbk);
+        m_gbk.clear();
+        translate(piece, page);
+        return true;
+    }
     translate(piece, m_gbk);
     return deliver(m_gbk, page, false);
 }
