@@ -85,9 +85,11 @@ else
     OUT=readonly.htm target_case "file the user may not write" \
         "echo old >readonly.htm; chmod 444 readonly.htm" 1 "test \"\$(cat readonly.htm)\" = old"
 fi
-if [ -w /dev/full ]; then
-    "$compile" "$data/page.rrr" >/dev/full 2>"$work/err"
+# Standard output on a full device, one made in the test's own folder.
+if [ "$(id -u)" -eq 0 ] && mknod "$work/stdout-full" c 1 7; then
+    "$compile" "$data/page.rrr" >"$work/stdout-full" 2>"$work/err"
     check "full standard output exits 1" test $? -eq 1
+    rm -f "$work/stdout-full"
 fi
 
 # Stopped while waiting for more text: the temporary file goes too. Job
