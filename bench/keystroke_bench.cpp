@@ -5,7 +5,7 @@
 #include "corpus.h"
 #include "gbktext.h"
 #include "mainwindow.h"
-#include "platform.h"
+#include "quietplatform.h"
 #include "sourcehighlighter.h"
 
 #include <QApplication>
@@ -17,19 +17,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// Answers nothing: the measured handlers ask nothing of the desktop.
-class QuietPlatform : public tesselvo::Platform
-{
-public:
-    std::optional<QString> runFileDialog(QFileDialog &) override { return std::nullopt; }
-    int runDialog(QDialog &) override { return 0; }
-    void showWarning(QWidget *, const QString &) override {}
-    void openUrl(const QUrl &) override {}
-    QString documentsFolder() override { return QString(); }
-    SaveAnswer askSaveChanges(QWidget *, const QString &) override { return SaveAnswer::Discard; }
-    RestoreAnswer askRestore(QWidget *, const QString &) override { return RestoreAnswer::Discard; }
-};
 
 // A window holding `bytes` bytes of pages, ending in a character that is
 // offered suggestions, as while typing a command.

@@ -10,7 +10,7 @@
 
 #include "corpus.h"
 #include "mainwindow.h"
-#include "platform.h"
+#include "quietplatform.h"
 #include "sourcehighlighter.h"
 
 #include <QApplication>
@@ -35,18 +35,6 @@ namespace {
 constexpr char kHeader[]
     = "file_mib,open_s,longest_freeze_ms,checked_s,peak_mib,"
       "key_median_ms,key_max_ms,window_mib,typing_freeze_ms";
-
-class QuietPlatform : public tesselvo::Platform
-{
-public:
-    std::optional<QString> runFileDialog(QFileDialog &) override { return std::nullopt; }
-    int runDialog(QDialog &) override { return 0; }
-    void showWarning(QWidget *, const QString &) override {}
-    void openUrl(const QUrl &) override {}
-    QString documentsFolder() override { return QString(); }
-    SaveAnswer askSaveChanges(QWidget *, const QString &) override { return SaveAnswer::Discard; }
-    RestoreAnswer askRestore(QWidget *, const QString &) override { return RestoreAnswer::Discard; }
-};
 
 // A size from /proc/self/status, in MiB: VmHWM is the peak resident size
 // so far.

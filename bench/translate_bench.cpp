@@ -11,49 +11,46 @@
 
 namespace {
 
-void translateCorpus(benchmark::State &state, benchcorpus::Shape shape)
+// Times `translate` on a text of the shape and the benchmark's size.
+template<typename Translate>
+void measure(benchmark::State &state, benchcorpus::Shape shape, Translate translate)
 {
     const std::string text
         = benchcorpus::makeCorpus(shape, static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        std::string page = tesselvo::translateSource(text);
+        std::string page = translate(text);
         benchmark::DoNotOptimize(page.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.SetComplexityN(static_cast<std::int64_t>(text.size()));
 }
 
+void translateCorpus(benchmark::State &state, benchcorpus::Shape shape)
+{
+    measure(state, shape, [](const std::string &text) { return tesselvo::translateSource(text); });
+}
+
 // The 65 passes one after the other, the engine the one scan replaced.
 void translateByPasses(benchmark::State &state, benchcorpus::Shape shape)
 {
-    const std::string text
-        = benchcorpus::makeCorpus(shape, static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
-        std::string page = tesselvo::translateByPasses(text);
-        benchmark::DoNotOptimize(page.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    state.SetComplexityN(static_cast<std::int64_t>(text.size()));
+    measure(state, shape,
+            [](const std::string &text) { return tesselvo::translateByPasses(text); });
 }
 
 // The same with every replacement reported, as the checks and the editor's
 // marks ask for it.
 void translateRecorded(benchmark::State &state, benchcorpus::Shape shape)
 {
-    const std::string text
-        = benchcorpus::makeCorpus(shape, static_cast<std::size_t>(state.range(0)));
     std::vector<tesselvo::Replacement> replaced;
-    for (auto _ : state) {
+    measure(state, shape, [&](const std::string &text) {
         replaced.clear();
         tesselvo::Translator translator;
         translator.setRecord(&replaced);
         std::string page;
         translator.feed(text, page);
         translator.finish(page);
-        benchmark::DoNotOptimize(page.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    state.SetComplexityN(static_cast<std::int64_t>(text.size()));
+        return page;
+    });
 }
 
 void sizes(benchmark::internal::Benchmark *b)

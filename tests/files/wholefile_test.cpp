@@ -38,17 +38,27 @@ QString writeFile(const QString &path, const QByteArray &bytes)
 
 const QByteArray kSource("<\xBF\xAA\xCA\xBC>");
 
+// Each row's target, made in a folder of the test's own.
 class ReadWholeFile : public ::testing::TestWithParam<Target>
-{};
+{
+protected:
+    // The path, or empty when the target cannot be made here.
+    QString madeTarget()
+    {
+        EXPECT_TRUE(m_dir.isValid());
+        return GetParam().make(m_dir.path());
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 // Opening a FIFO or reading a device would block or never end: the test
 // would hang here instead of failing, and CTest's time-out ends it.
 TEST_P(ReadWholeFile, ReadsRegularFilesAndRefusesTheRest)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     const Target &target = GetParam();
-    const QString path = target.make(dir.path());
+    const QString path = madeTarget();
     if (path.isEmpty())
         GTEST_SKIP() << "only root may make a device";
     const tesselvo::ReadFile result = tesselvo::readWholeFile(path);
@@ -66,10 +76,8 @@ TEST_P(ReadWholeFile, ReadsRegularFilesAndRefusesTheRest)
 // whole file, and reading stops when the taker has had enough.
 TEST_P(ReadWholeFile, ReadsInPiecesWhatItReadsWhole)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     const Target &target = GetParam();
-    const QString path = target.make(dir.path());
+    const QString path = madeTarget();
     if (path.isEmpty())
         GTEST_SKIP() << "only root may make a device";
     QByteArray read;
