@@ -1,5 +1,6 @@
 #include "translate.h"
 
+#include "blockscan.h"
 #include "gbkbytes.h"
 
 #include <algorithm>
@@ -11,40 +12,128 @@ namespace {
 
 constexpr std::size_t kLongestKeyword = 20;
 
-// The table as the scan uses it: for each two-byte character, the passes
-// whose keywords begin with it, in the passes' order.
+// The per-keyword steps of the walk run millions of times a second; kept in
+// the walk's own loop, their table and state stay in registers.
+#if defined(__GNUC__) || defined(__clang__)
+#define TESSELVO_INLINE __attribute__((always_inline))
+#else
+#define TESSELVO_INLINE
+#endif
+
+// Adds a match or candidate field by field: a whole one built aside and
+// copied in is read back wider than it was written, which stalls.
+template<typename List>
+void append(List &list, std::int64_t at, int pass)
+{
+    auto &added = list.emplace_back();
+    added.at = at;
+    added.pass = pass;
+}
+
+std::uint32_t load32(const unsigned char *p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+std::uint64_t load64(const unsigned char *p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The table as the scan uses it: the keywords by their first four bytes
+// (every keyword has at least two characters), each beginning with the
+// passes whose keywords start so, in the passes' order.
 struct ScanTable
 {
-    std::array<std::uint8_t, 65536> group {}; // 0: no keyword begins here
-    std::vector<std::vector<int>> groups {{}};
+    static constexpr unsigned kSlots = 256;
+    struct Slot
+    {
+        std::uint32_t prefix = 0; // 0: empty (no keyword begins with a zero byte)
+        std::uint8_t first = 0; // into `passes`
+        std::uint8_t count = 0;
+    };
+    std::array<Slot, kSlots> slots {};
+    std::vector<std::uint8_t> passes;
     std::array<std::size_t, kTranslationPassCount> length {};
     std::array<std::int64_t, kTranslationPassCount> shrink {}; // keyword minus replacement bytes
     // How far a pass resumes past its replacement.
     std::array<std::int64_t, kTranslationPassCount> skipAfter {};
     std::array<const unsigned char *, kTranslationPassCount> keyword {};
-    std::array<bool, 256> trail {};
+    // A keyword's bytes after its first four, as two eight-byte words and
+    // the mask of those that count.
+    std::array<std::array<std::uint64_t, 2>, kTranslationPassCount> rest {};
+    std::array<std::array<std::uint64_t, 2>, kTranslationPassCount> restMask {};
+    // Each replacement padded to 16 bytes, to be copied in one go.
+    std::array<std::array<char, 16>, kTranslationPassCount> replacement {};
+    blockscan::Filter filter;
 
-    ScanTable()
+    static unsigned slotOf(std::uint32_t prefix) { return (prefix * 0x9E3779B1u) >> 24; }
+
+    ScanTable() : filter(prefixes())
     {
-        for (unsigned b = 0; b < 256; ++b)
-            trail[b] = gbk::isTrailByte(static_cast<unsigned char>(b));
         const auto &table = translationTable();
+        std::vector<std::uint32_t> seen;
+        for (const std::uint32_t prefix : prefixes()) {
+            unsigned s = slotOf(prefix);
+            while (slots[s].prefix != 0)
+                s = (s + 1) % kSlots;
+            slots[s].prefix = prefix;
+            slots[s].first = static_cast<std::uint8_t>(passes.size());
+            for (std::size_t j = 0; j < table.size(); ++j) {
+                if (load32(bytesOf(table[j].keyword)) == prefix) {
+                    passes.push_back(static_cast<std::uint8_t>(j));
+                    ++slots[s].count;
+                }
+            }
+        }
         for (std::size_t j = 0; j < table.size(); ++j) {
             const TranslationPass &pass = table[j];
             length[j] = pass.keyword.size();
-            keyword[j] = reinterpret_cast<const unsigned char *>(pass.keyword.data());
+            keyword[j] = bytesOf(pass.keyword);
             shrink[j] = static_cast<std::int64_t>(pass.keyword.size())
                 - static_cast<std::int64_t>(pass.replacement.size());
             skipAfter[j] = pass.resumeOffset > pass.replacement.size()
                 ? static_cast<std::int64_t>(pass.resumeOffset - pass.replacement.size())
                 : 0;
-            const unsigned first = static_cast<unsigned char>(pass.keyword[0]) << 8
-                | static_cast<unsigned char>(pass.keyword[1]);
-            if (!group[first]) {
-                group[first] = static_cast<std::uint8_t>(groups.size());
-                groups.emplace_back();
+            for (std::size_t n = 4; n < pass.keyword.size(); ++n) {
+                const std::size_t word = (n - 4) / 8, shift = 8 * ((n - 4) % 8);
+                rest[j][word] |= std::uint64_t(keyword[j][n]) << shift;
+                restMask[j][word] |= std::uint64_t(0xFF) << shift;
             }
-            groups[group[first]].push_back(static_cast<int>(j));
+            std::memcpy(replacement[j].data(), pass.replacement.data(),
+                        std::min(pass.replacement.size(), replacement[j].size()));
+        }
+    }
+
+    static const unsigned char *bytesOf(std::string_view s)
+    {
+        return reinterpret_cast<const unsigned char *>(s.data());
+    }
+
+    // Every keyword's first four bytes, once each, in the passes' order.
+    static std::vector<std::uint32_t> prefixes()
+    {
+        std::vector<std::uint32_t> list;
+        for (const TranslationPass &pass : translationTable()) {
+            const std::uint32_t prefix = load32(bytesOf(pass.keyword));
+            if (std::find(list.begin(), list.end(), prefix) == list.end())
+                list.push_back(prefix);
+        }
+        return list;
+    }
+
+    // The passes whose keywords begin with these four bytes.
+    const Slot *find(std::uint32_t prefix) const
+    {
+        for (unsigned s = slotOf(prefix);; s = (s + 1) % kSlots) {
+            if (slots[s].prefix == prefix)
+                return &slots[s];
+            if (slots[s].prefix == 0)
+                return nullptr;
         }
     }
 };
@@ -136,7 +225,7 @@ void Translator::settle()
         const Candidate &c = m_clusterCandidates[0];
         if (reachLeft(c.pass, c.at) <= 0) {
             take(c);
-            m_matches.push_back({c.at, c.pass});
+            append(m_matches, c.at, c.pass);
         }
         m_clusterCandidates.clear();
         return;
@@ -155,10 +244,11 @@ void Translator::settle()
             continue;
         take(c);
         // Kept in the text's order, as streamBytes reads it.
-        m_cluster.insert(
-            std::upper_bound(m_cluster.begin(), m_cluster.end(), c.at,
-                             [](std::int64_t at, const Match &m) { return at < m.at; }),
-            Match {c.at, c.pass});
+        const auto place = std::upper_bound(m_cluster.begin(), m_cluster.end(), c.at,
+                                            [](std::int64_t at, const Match &m) { return at < m.at; });
+        const auto added = m_cluster.emplace(place);
+        added->at = c.at;
+        added->pass = c.pass;
     }
     m_matches.insert(m_matches.end(), m_cluster.begin(), m_cluster.end());
     m_cluster.clear();
@@ -166,31 +256,39 @@ void Translator::settle()
 }
 
 // Writes the text from m_copied up to `to` (offsets in `text`), the matches
-// before `to` replaced.
+// before `to` replaced. Keywords stand close together, so the text between
+// two and each replacement are copied in fixed-size moves into room made
+// beforehand, cut back to what was written at the end.
 void Translator::writeOut(std::string_view text, std::size_t to, std::string &page)
 {
-    const auto &table = translationTable();
-    // Room for the worst a replacement adds, then trimmed to what was written.
+    const ScanTable &t = scanTable();
+    constexpr std::size_t kMove = 32;
+    // No replacement is more than 8 bytes longer than its keyword.
     const std::size_t pending = m_matches.size() - m_written;
     const std::size_t old = page.size();
-    page.resize(old + (to - m_copied) + 8 * pending);
+    page.resize(old + (to - m_copied) + 8 * pending + kMove);
     char *out = page.data() + old;
+    const char *in = text.data();
     for (; m_written < m_matches.size(); ++m_written) {
         const Match &m = m_matches[m_written];
         const std::size_t at = static_cast<std::size_t>(m.at - m_textAt);
         if (at >= to)
             break;
-        const TranslationPass &pass = table[std::size_t(m.pass)];
-        std::memcpy(out, text.data() + m_copied, at - m_copied);
-        out += at - m_copied;
-        std::memcpy(out, pass.replacement.data(), pass.replacement.size());
-        out += pass.replacement.size();
-        m_copied = at + pass.keyword.size();
+        const std::size_t pass = static_cast<std::size_t>(m.pass);
+        const std::size_t gap = at - m_copied;
+        if (gap <= kMove && m_copied + kMove <= text.size())
+            std::memcpy(out, in + m_copied, kMove);
+        else
+            std::memcpy(out, in + m_copied, gap);
+        out += gap;
+        std::memcpy(out, t.replacement[pass].data(), 16);
+        out += t.length[pass] - static_cast<std::size_t>(t.shrink[pass]);
+        m_copied = at + t.length[pass];
         if (m_record)
-            m_record->push_back({pass.number, m_recordBase + static_cast<std::uint64_t>(m.at),
-                                 pass.keyword.size()});
+            m_record->push_back({translationTable()[pass].number,
+                                 m_recordBase + static_cast<std::uint64_t>(m.at), t.length[pass]});
     }
-    std::memcpy(out, text.data() + m_copied, to - m_copied);
+    std::memcpy(out, in + m_copied, to - m_copied);
     out += to - m_copied;
     m_copied = to;
     page.resize(static_cast<std::size_t>(out - page.data()));
@@ -208,75 +306,119 @@ std::size_t Translator::run(std::string_view text, bool last, std::string &page)
     // Short of the end, a keyword that begins here may not have arrived yet.
     const std::size_t limit = last ? size : (size > kLongestKeyword ? size - kLongestKeyword : 0);
     m_copied = 0;
-    std::int64_t reach = 0; // where the cluster being gathered ends
-    // Clusters are settled as the walk leaves them; the page is written
-    // once the walk is done.
-    const auto found = [&](std::size_t at, int pass) {
-        const std::int64_t where = m_textAt + static_cast<std::int64_t>(at);
-        if (!m_clusterCandidates.empty() && where >= reach) {
-            // Most clusters are one keyword that no pass skips over.
-            const Candidate &c = m_clusterCandidates.front();
-            const std::size_t j = std::size_t(c.pass);
-            if (m_clusterCandidates.size() == 1 && m_need[j] == 0) {
-                m_lastEnd[j] = c.at + static_cast<std::int64_t>(t.length[j]);
+    // The cluster being gathered: how many candidates, where it ends, and
+    // its first candidate, which is most often all of it and then never
+    // leaves the registers. Clusters are settled as the walk leaves them;
+    // the page is written once the walk is done.
+    std::size_t gathered = 0;
+    std::int64_t reach = 0;
+    std::int64_t loneAt = 0;
+    int lonePass = 0;
+    const auto close = [&] {
+        if (gathered == 1) {
+            const std::size_t j = static_cast<std::size_t>(lonePass);
+            if (m_need[j] == 0 || reachLeft(lonePass, loneAt) <= 0) {
+                m_lastEnd[j] = loneAt + static_cast<std::int64_t>(t.length[j]);
                 m_need[j] = t.skipAfter[j];
-                m_matches.push_back({c.at, c.pass});
-                m_clusterCandidates.clear();
-            } else {
-                settle();
+                append(m_matches, loneAt, lonePass);
             }
+        } else {
+            settle();
         }
-        if (m_clusterCandidates.empty())
-            reach = where;
-        m_clusterCandidates.push_back({where, pass});
-        reach = std::max(reach, where + static_cast<std::int64_t>(t.length[std::size_t(pass)]));
+        gathered = 0;
     };
-    // The rest of a keyword whose first character stands at `at`.
-    const auto matches = [&](std::size_t at, int pass) {
-        const std::size_t length = t.length[std::size_t(pass)];
-        if (at + length > size)
-            return false;
-        const unsigned char *k = t.keyword[std::size_t(pass)];
-        for (std::size_t n = 2; n < length; n += 2) {
-            if (b[at + n] != k[n] || b[at + n + 1] != k[n + 1])
-                return false;
+    const auto found = [&](std::size_t at, int pass) TESSELVO_INLINE {
+        const std::int64_t where = m_textAt + static_cast<std::int64_t>(at);
+        const std::int64_t end = where + static_cast<std::int64_t>(t.length[std::size_t(pass)]);
+        if (gathered && where >= reach)
+            close();
+        if (gathered == 0) {
+            loneAt = where;
+            lonePass = pass;
+            reach = end;
+            gathered = 1;
+            return;
         }
-        return true;
+        if (gathered == 1) {
+            m_clusterCandidates.clear();
+            append(m_clusterCandidates, loneAt, lonePass);
+        }
+        append(m_clusterCandidates, where, pass);
+        ++gathered;
+        reach = std::max(reach, end);
+    };
+    // Every keyword that begins at `at`, a character's start.
+    const auto lookAt = [&](std::size_t at) TESSELVO_INLINE {
+        if (at + 4 > size)
+            return;
+        const ScanTable::Slot *slot = t.find(load32(b + at));
+        if (!slot)
+            return;
+        const bool roomy = at + kLongestKeyword <= size;
+        for (unsigned n = 0; n < slot->count; ++n) {
+            const std::size_t pass = t.passes[slot->first + n];
+            const std::size_t length = t.length[pass];
+            if (length > 4) {
+                if (roomy) {
+                    if ((load64(b + at + 4) ^ t.rest[pass][0]) & t.restMask[pass][0])
+                        continue;
+                    if (length > 12 && (load64(b + at + 12) ^ t.rest[pass][1]) & t.restMask[pass][1])
+                        continue;
+                } else if (at + length > size
+                           || std::memcmp(b + at + 4, t.keyword[pass] + 4, length - 4) != 0) {
+                    continue;
+                }
+            }
+            found(at, static_cast<int>(pass));
+        }
     };
 
+    // Blocks while a keyword found in them lies wholly in the text; the
+    // rest character by character.
     std::size_t i = 0;
+    std::uint64_t carry = 0;
+    constexpr std::size_t kBatch = 64;
+    blockscan::Masks masks[kBatch];
+    while (i + blockscan::kBlock <= limit && i + blockscan::kBlock + kLongestKeyword <= size) {
+        const std::size_t room = std::min(limit, size - kLongestKeyword) - i;
+        const std::size_t blocks = std::min(kBatch, room / blockscan::kBlock);
+        t.filter.scan(b + i, blocks, masks);
+        for (std::size_t n = 0; n < blocks; ++n, i += blockscan::kBlock) {
+            const blockscan::Masks &m = masks[n];
+            if (!(m.pairs | carry))
+                continue;
+            std::uint64_t places = m.candidates & m.pairs;
+            places &= ~blockscan::secondBytes(m.pairs, carry);
+            while (places) {
+                lookAt(i + static_cast<std::size_t>(blockscan::lowestBit(places)));
+                places &= places - 1;
+            }
+        }
+    }
+    i += carry; // the second byte of a character begun in the last block
     while (i < limit) {
         const unsigned c = b[i];
         if (c < 0x80) {
             ++i;
-            std::uint64_t word;
-            while (i + 8 <= limit
-                   && (std::memcpy(&word, b + i, 8), (word & 0x8080808080808080ULL) == 0))
-                i += 8;
-            while (i < limit && b[i] < 0x80)
-                ++i;
             continue;
         }
-        if (c < 0x81 || c == 0xFF || i + 1 >= size || !t.trail[b[i + 1]]) {
+        if (!gbk::isLeadByte(static_cast<unsigned char>(c)) || i + 1 >= size
+            || !gbk::isTrailByte(b[i + 1])) {
             ++i;
             continue;
         }
-        if (const std::uint8_t g = t.group[c << 8 | b[i + 1]]) {
-            for (const int pass : t.groups[g]) {
-                if (matches(i, pass))
-                    found(i, pass);
-            }
-        }
+        lookAt(i);
         i += 2;
     }
     std::size_t cut = i; // a character start: all before it is decided...
-    if (!m_clusterCandidates.empty()) {
+    if (gathered) {
         if (!last && reach > m_textAt + static_cast<std::int64_t>(limit)) {
             // ...unless a keyword still to come may overlap this cluster.
-            cut = static_cast<std::size_t>(m_clusterCandidates.front().at - m_textAt);
+            cut = static_cast<std::size_t>(loneAt - m_textAt);
             m_clusterCandidates.clear();
+            gathered = 0;
         } else {
-            settle();
+            close();
         }
     }
     writeOut(text, cut, page);

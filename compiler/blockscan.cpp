@@ -1,0 +1,207 @@
+#include "blockscan.h"
+
+#include "gbkbytes.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TESSELVO_BLOCKSCAN_AVX2 1
+#include <immintrin.h>
+#endif
+
+namespace tesselvo::blockscan {
+
+namespace {
+
+constexpr int kGroups = 8;
+
+// How many four-byte values the nibble sets of a group let through: the
+// fewer, the fewer places are looked at in vain.
+double looseness(const std::array<std::uint16_t, 8> &nibbles)
+{
+    double n = 1;
+    for (const std::uint16_t set : nibbles) {
+        int members = 0;
+        for (unsigned bits = set; bits; bits &= bits - 1)
+            ++members;
+        n *= members;
+    }
+    return n;
+}
+
+std::array<std::uint16_t, 8> nibblesOf(std::uint32_t prefix)
+{
+    std::array<std::uint16_t, 8> sets {};
+    for (int j = 0; j < 4; ++j) {
+        const unsigned byte = prefix >> (8 * j) & 0xFF;
+        sets[2 * j] = static_cast<std::uint16_t>(1u << (byte & 15));
+        sets[2 * j + 1] = static_cast<std::uint16_t>(1u << (byte >> 4));
+    }
+    return sets;
+}
+
+} // namespace
+
+// Beginnings are put in groups one by one, each where it loosens its group
+// the least, so that beginnings alike (the same first character, say) share
+// a group.
+Filter::Filter(const std::vector<std::uint32_t> &prefixes)
+{
+    std::array<std::array<std::uint16_t, 8>, kGroups> groups {};
+    std::array<bool, kGroups> used {};
+    for (const std::uint32_t prefix : prefixes) {
+        const auto own = nibblesOf(prefix);
+        int best = 0;
+        double bestGrowth = -1;
+        for (int g = 0; g < kGroups; ++g) {
+            std::array<std::uint16_t, 8> merged = own;
+            for (int k = 0; used[std::size_t(g)] && k < 8; ++k)
+                merged[std::size_t(k)] |= groups[std::size_t(g)][std::size_t(k)];
+            const double growth = looseness(merged)
+                - (used[std::size_t(g)] ? looseness(groups[std::size_t(g)]) : 0);
+            if (bestGrowth < 0 || growth < bestGrowth) {
+                best = g;
+                bestGrowth = growth;
+            }
+        }
+        for (int k = 0; k < 8; ++k) {
+            groups[std::size_t(best)][std::size_t(k)]
+                = static_cast<std::uint16_t>((used[std::size_t(best)] ? groups[std::size_t(best)][std::size_t(k)] : 0)
+                                             | own[std::size_t(k)]);
+        }
+        used[std::size_t(best)] = true;
+    }
+    for (int g = 0; g < kGroups; ++g) {
+        for (int j = 0; j < 4; ++j) {
+            for (int n = 0; n < 16; ++n) {
+                if (groups[std::size_t(g)][std::size_t(2 * j)] >> n & 1)
+                    lowNibble[j][n] |= static_cast<std::uint8_t>(1u << g);
+                if (groups[std::size_t(g)][std::size_t(2 * j + 1)] >> n & 1)
+                    highNibble[j][n] |= static_cast<std::uint8_t>(1u << g);
+            }
+        }
+    }
+}
+
+void Filter::scanPortable(const unsigned char *bytes, std::size_t blocks, Masks *out) const
+{
+    for (std::size_t n = 0; n < blocks; ++n)
+        out[n] = portableBlock(bytes + n * kBlock);
+}
+
+Masks Filter::portableBlock(const unsigned char *block) const
+{
+    Masks m {0, 0};
+    for (std::size_t k = 0; k < kBlock; ++k) {
+        if (gbk::isLeadByte(block[k]) && gbk::isTrailByte(block[k + 1]))
+            m.pairs |= std::uint64_t(1) << k;
+        std::uint8_t groups = 0xFF;
+        for (int j = 0; j < 4; ++j) {
+            const unsigned char byte = block[k + std::size_t(j)];
+            groups &= lowNibble[j][byte & 15] & highNibble[j][byte >> 4];
+        }
+        if (groups)
+            m.candidates |= std::uint64_t(1) << k;
+    }
+    return m;
+}
+
+#ifdef TESSELVO_BLOCKSCAN_AVX2
+
+namespace {
+
+bool haveAvx2()
+{
+    static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return have;
+}
+
+// Half a block: 32 places, each looked up by the nibbles of its four bytes
+// in one shuffle per nibble (the tables repeat in both lanes).
+__attribute__((target("avx2"))) inline void scanHalf(const unsigned char *at,
+                                                     const __m256i (&low)[4],
+                                                     const __m256i (&high)[4],
+                                                     std::uint32_t &pairs,
+                                                     std::uint32_t &candidates)
+{
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i groups = _mm256_set1_epi8(-1);
+    __m256i bytes[4];
+    for (int j = 0; j < 4; ++j) {
+        bytes[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + j));
+        const __m256i lo = _mm256_and_si256(bytes[j], nibble);
+        const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(bytes[j], 4), nibble);
+        groups = _mm256_and_si256(groups, _mm256_shuffle_epi8(low[j], lo));
+        groups = _mm256_and_si256(groups, _mm256_shuffle_epi8(high[j], hi));
+    }
+    candidates = ~static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, _mm256_setzero_si256())));
+    // Signed compares: a lead byte 0x81-0xFE is 1-0x7E once its top bit
+    // is flipped; a trail byte is that or 0, or 0x40-0x7E as it stands.
+    const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i max = _mm256_set1_epi8(0x7F);
+    const __m256i first = _mm256_xor_si256(bytes[0], top);
+    const __m256i lead = _mm256_andnot_si256(_mm256_cmpeq_epi8(first, max),
+                                             _mm256_cmpgt_epi8(first, _mm256_setzero_si256()));
+    const __m256i second = _mm256_xor_si256(bytes[1], top);
+    const __m256i upperTrail = _mm256_andnot_si256(
+        _mm256_cmpeq_epi8(second, max), _mm256_cmpgt_epi8(second, _mm256_set1_epi8(-1)));
+    const __m256i lowerTrail
+        = _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes[1], max),
+                              _mm256_cmpgt_epi8(bytes[1], _mm256_set1_epi8(0x3F)));
+    pairs = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_and_si256(lead, _mm256_or_si256(upperTrail, lowerTrail))));
+}
+
+__attribute__((target("avx2"))) void scanAvx2(const Filter &f, const unsigned char *bytes,
+                                               std::size_t blocks, Masks *out)
+{
+    __m256i low[4], high[4];
+    for (int j = 0; j < 4; ++j) {
+        low[j] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(f.lowNibble[j])));
+        high[j] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(f.highNibble[j])));
+    }
+    for (std::size_t n = 0; n < blocks; ++n) {
+        const unsigned char *block = bytes + n * kBlock;
+        std::uint32_t pairs[2], candidates[2];
+        scanHalf(block, low, high, pairs[0], candidates[0]);
+        scanHalf(block + 32, low, high, pairs[1], candidates[1]);
+        out[n] = {std::uint64_t(pairs[1]) << 32 | pairs[0],
+                  std::uint64_t(candidates[1]) << 32 | candidates[0]};
+    }
+}
+
+} // namespace
+
+bool Filter::vectorised()
+{
+    return haveAvx2();
+}
+
+void Filter::scan(const unsigned char *bytes, std::size_t blocks, Masks *out) const
+{
+    if (haveAvx2())
+        scanAvx2(*this, bytes, blocks, out);
+    else
+        scanPortable(bytes, blocks, out);
+}
+
+#else
+
+bool Filter::vectorised()
+{
+    return false;
+}
+
+void Filter::scan(const unsigned char *bytes, std::size_t blocks, Masks *out) const
+{
+    scanPortable(bytes, blocks, out);
+}
+
+#endif
+
+} // namespace tesselvo::blockscan
