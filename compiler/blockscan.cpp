@@ -118,60 +118,71 @@ bool haveAvx2()
     return have;
 }
 
+// The tables of the four bytes' nibbles, repeated in both lanes, held in
+// registers over a run of blocks.
+struct Avx2Tables
+{
+    __m256i low0, high0, low1, high1, low2, high2, low3, high3;
+};
+
+// The groups that allow each of 32 bytes at one of the four positions.
+__attribute__((target("avx2"))) inline __m256i groups(__m256i bytes, __m256i low, __m256i high)
+{
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i lo = _mm256_and_si256(bytes, nibble);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
+    return _mm256_and_si256(_mm256_shuffle_epi8(low, lo), _mm256_shuffle_epi8(high, hi));
+}
+
 // Half a block: 32 places, each looked up by the nibbles of its four bytes
-// in one shuffle per nibble (the tables repeat in both lanes).
-__attribute__((target("avx2"))) inline void scanHalf(const unsigned char *at,
-                                                     const __m256i (&low)[4],
-                                                     const __m256i (&high)[4],
+// in one shuffle per nibble.
+__attribute__((target("avx2"))) inline void scanHalf(const unsigned char *at, const Avx2Tables &t,
                                                      std::uint32_t &pairs,
                                                      std::uint32_t &candidates)
 {
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    __m256i groups = _mm256_set1_epi8(-1);
-    __m256i bytes[4];
-    for (int j = 0; j < 4; ++j) {
-        bytes[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + j));
-        const __m256i lo = _mm256_and_si256(bytes[j], nibble);
-        const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(bytes[j], 4), nibble);
-        groups = _mm256_and_si256(groups, _mm256_shuffle_epi8(low[j], lo));
-        groups = _mm256_and_si256(groups, _mm256_shuffle_epi8(high[j], hi));
-    }
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 1));
+    const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 2));
+    const __m256i b3 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 3));
+    const __m256i all = _mm256_and_si256(
+        _mm256_and_si256(groups(b0, t.low0, t.high0), groups(b1, t.low1, t.high1)),
+        _mm256_and_si256(groups(b2, t.low2, t.high2), groups(b3, t.low3, t.high3)));
     candidates = ~static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, _mm256_setzero_si256())));
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(all, _mm256_setzero_si256())));
     // Signed compares: a lead byte 0x81-0xFE is 1-0x7E once its top bit
     // is flipped; a trail byte is that or 0, or 0x40-0x7E as it stands.
     const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
     const __m256i max = _mm256_set1_epi8(0x7F);
-    const __m256i first = _mm256_xor_si256(bytes[0], top);
+    const __m256i first = _mm256_xor_si256(b0, top);
     const __m256i lead = _mm256_andnot_si256(_mm256_cmpeq_epi8(first, max),
                                              _mm256_cmpgt_epi8(first, _mm256_setzero_si256()));
-    const __m256i second = _mm256_xor_si256(bytes[1], top);
+    const __m256i second = _mm256_xor_si256(b1, top);
     const __m256i upperTrail = _mm256_andnot_si256(
         _mm256_cmpeq_epi8(second, max), _mm256_cmpgt_epi8(second, _mm256_set1_epi8(-1)));
-    const __m256i lowerTrail
-        = _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes[1], max),
-                              _mm256_cmpgt_epi8(bytes[1], _mm256_set1_epi8(0x3F)));
+    const __m256i lowerTrail = _mm256_andnot_si256(
+        _mm256_cmpeq_epi8(b1, max), _mm256_cmpgt_epi8(b1, _mm256_set1_epi8(0x3F)));
     pairs = static_cast<std::uint32_t>(_mm256_movemask_epi8(
         _mm256_and_si256(lead, _mm256_or_si256(upperTrail, lowerTrail))));
+}
+
+__attribute__((target("avx2"))) inline __m256i table(const std::uint8_t (&nibbles)[16])
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(nibbles)));
 }
 
 __attribute__((target("avx2"))) void scanAvx2(const Filter &f, const unsigned char *bytes,
                                                std::size_t blocks, Masks *out)
 {
-    __m256i low[4], high[4];
-    for (int j = 0; j < 4; ++j) {
-        low[j] = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(f.lowNibble[j])));
-        high[j] = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(f.highNibble[j])));
-    }
+    const Avx2Tables t {table(f.lowNibble[0]), table(f.highNibble[0]), table(f.lowNibble[1]),
+                        table(f.highNibble[1]), table(f.lowNibble[2]), table(f.highNibble[2]),
+                        table(f.lowNibble[3]), table(f.highNibble[3])};
     for (std::size_t n = 0; n < blocks; ++n) {
         const unsigned char *block = bytes + n * kBlock;
         std::uint32_t pairs[2], candidates[2];
-        scanHalf(block, low, high, pairs[0], candidates[0]);
-        scanHalf(block + 32, low, high, pairs[1], candidates[1]);
-        out[n] = {std::uint64_t(pairs[1]) << 32 | pairs[0],
-                  std::uint64_t(candidates[1]) << 32 | candidates[0]};
+        scanHalf(block, t, pairs[0], candidates[0]);
+        scanHalf(block + 32, t, pairs[1], candidates[1]);
+        out[n].pairs = std::uint64_t(pairs[1]) << 32 | pairs[0];
+        out[n].candidates = std::uint64_t(candidates[1]) << 32 | candidates[0];
     }
 }
 

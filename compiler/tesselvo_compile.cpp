@@ -5,8 +5,10 @@
 #include "checks.h"
 #include "page.h"
 #include "pagefile.h"
+#include "parallelpage.h"
 #include "translate.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <clocale>
@@ -16,6 +18,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -133,24 +136,29 @@ public:
     explicit SourceReader(std::FILE *in) : m_in(in), m_buffer(tesselvo::Translator::kPieceSize) {}
 
     // The next piece; empty at the end.
-    std::string_view next()
+    std::string_view next() { return {m_buffer.data(), read(m_buffer.data(), m_buffer.size())}; }
+
+    // Fills at most `size` bytes at `into`; 0 at the end.
+    std::size_t read(char *into, std::size_t size)
     {
         if (m_ended)
-            return {};
-        const std::size_t n = std::fread(m_buffer.data(), 1, m_buffer.size(), m_in);
-        std::string_view piece(m_buffer.data(), n);
-        const std::size_t zero = piece.find('\0');
-        if (zero != std::string_view::npos) {
+            return 0;
+        const std::size_t n = std::fread(into, 1, size, m_in);
+        if (n < size && std::ferror(m_in))
+            m_error = errno; // kept: the read may run on another thread
+        std::size_t taken = n;
+        if (const void *zero = std::memchr(into, '\0', n)) {
             m_cut = true;
-            piece = piece.substr(0, zero);
+            taken = static_cast<std::size_t>(static_cast<const char *>(zero) - into);
         }
-        m_ended = m_cut || n < m_buffer.size();
-        m_offset += piece.size();
-        return piece;
+        m_ended = m_cut || n < size;
+        m_offset += taken;
+        return taken;
     }
     bool cut() const { return m_cut; }
     bool ended() const { return m_ended; }
     bool failed() const { return !m_cut && std::ferror(m_in); }
+    const char *error() const { return std::strerror(m_error); }
     std::uint64_t offset() const { return m_offset; }
 
 private:
@@ -159,6 +167,7 @@ private:
     bool m_cut = false;
     bool m_ended = false;
     std::uint64_t m_offset = 0;
+    int m_error = 0;
 };
 
 void noteZeroByte(const SourceReader &reader)
@@ -176,7 +185,7 @@ int checkSource(SourceReader &reader, const std::string &inputName, const Option
     while (!reader.ended())
         text.append(reader.next());
     if (reader.failed())
-        return fail("cannot read " + inputName + ": " + std::strerror(errno));
+        return fail("cannot read " + inputName + ": " + reader.error());
     noteZeroByte(reader);
     const TerminalText terminal;
     const std::string file = opts.input == "-" ? "<stdin>" : inputName;
@@ -275,6 +284,21 @@ int main(int argc, char **argv)
     // whatever the size of the text. A UTF-8 page that goes straight to its
     // target is held back until the whole source is known to be GBK text,
     // so a refusal leaves nothing written.
+    if (tesselvo::makesOnThreads(opts.page)) {
+        // Parts of the text are translated on every processor at once.
+        tesselvo::PageStream stream;
+        stream.read = [&](char *into, std::size_t size) { return reader.read(into, size); };
+        stream.write = [&](std::string_view page) { return output.write(page, error); };
+        const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+        if (!tesselvo::makePageOnThreads(opts.page, stream, threads))
+            return fail("cannot write " + outputName + ": " + error);
+        if (reader.failed())
+            return fail("cannot read " + inputName + ": " + reader.error());
+        noteZeroByte(reader);
+        if (!output.commit(error))
+            return fail("cannot write " + outputName + ": " + error);
+        return 0;
+    }
     const bool holdBack = opts.page.utf8 && output.direct();
     tesselvo::PageMaker maker(opts.page);
     std::string page;
@@ -294,7 +318,7 @@ int main(int argc, char **argv)
         }
     }
     if (reader.failed())
-        return fail("cannot read " + inputName + ": " + std::strerror(errno));
+        return fail("cannot read " + inputName + ": " + reader.error());
     noteZeroByte(reader);
     if (!maker.finish(page))
         return refuse();

@@ -262,7 +262,7 @@ void Translator::settle()
 void Translator::writeOut(std::string_view text, std::size_t to, std::string &page)
 {
     const ScanTable &t = scanTable();
-    constexpr std::size_t kMove = 32;
+    constexpr std::size_t kMove = 64;
     // No replacement is more than 8 bytes longer than its keyword.
     const std::size_t pending = m_matches.size() - m_written;
     const std::size_t old = page.size();

@@ -2,6 +2,7 @@
 #include "gbkconv.h"
 #include "keywordsearch.h"
 #include "passpipeline.h"
+#include "randomtext.h"
 #include "reference.h"
 #include "translate.h"
 #include "translationtable.h"
@@ -18,6 +19,8 @@
 #include <tuple>
 #include <vector>
 
+using testsupport::hex;
+using testsupport::randomText;
 using tesselvo::translateSource;
 using tesselvo::translationTable;
 
@@ -36,22 +39,6 @@ std::string translateInPieces(const std::string &text, const std::vector<std::si
     translator.feed(std::string_view(text).substr(at), page);
     translator.finish(page);
     return page;
-}
-
-std::string hex(const std::string &bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
 }
 
 // ---- Examples kept as data ----
@@ -189,45 +176,6 @@ TEST(KeywordSearch, FindsTheFirstWholeOccurrenceAtEveryOffset)
 
 // ---- Engine against the plain reference ----
 
-// Texts built from the pieces that make translation interesting: whole
-// keywords, their halves and single bytes, ASCII, line ends and stray bytes.
-std::string randomText(std::mt19937 &rng)
-{
-    const auto &table = translationTable();
-    std::uniform_int_distribution<int> kind(0, 7);
-    std::uniform_int_distribution<std::size_t> row(0, table.size() - 1);
-    std::uniform_int_distribution<int> pieces(0, 40);
-    std::string t;
-    for (int n = pieces(rng); n > 0; --n) {
-        const std::string_view k = table[row(rng)].keyword;
-        switch (kind(rng)) {
-        case 0:
-        case 1:
-            t += k;
-            break;
-        case 2:
-            t += k.substr(0, std::uniform_int_distribution<std::size_t>(1, k.size() - 1)(rng));
-            break;
-        case 3:
-            t += k.substr(std::uniform_int_distribution<std::size_t>(1, k.size() - 1)(rng));
-            break;
-        case 4:
-            t += "<=a ";
-            break;
-        case 5:
-            t += (rng() & 1) ? "\r\n" : "\n";
-            break;
-        case 6:
-            t += static_cast<char>(std::uniform_int_distribution<int>(0x80, 0xFF)(rng));
-            break;
-        default:
-            t += testsupport::utf8ToGbk("盎恍小");
-            break;
-        }
-    }
-    return t;
-}
-
 TEST(TranslationEngine, AgreesWithThePlainReference)
 {
     std::mt19937 rng(20261213);
@@ -319,8 +267,11 @@ TEST(OneScan, AgreesWithThePassesOneAfterTheOther)
         translator.setRecord(&replaced, 0);
         translator.setSkipsBefore(skips);
         std::string page;
+        // Whole, so the walk's blocks of 64 bytes carry characters over
+        // their borders; or in pieces small and large.
+        const std::size_t largest = i % 3 == 0 ? text.size() : i % 3 == 1 ? 40 : 300;
         for (std::size_t at = 0; at < text.size();) {
-            const std::size_t n = 1 + rng() % 40;
+            const std::size_t n = 1 + rng() % std::max<std::size_t>(largest, 1);
             translator.feed(std::string_view(text).substr(at, n), page);
             at += n;
         }

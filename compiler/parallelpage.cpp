@@ -1,0 +1,200 @@
+#include "parallelpage.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tesselvo {
+
+std::size_t lastCleanCut(std::string_view text)
+{
+    for (std::size_t at = text.size(); at >= 2; --at) {
+        const auto before = static_cast<unsigned char>(text[at - 2]);
+        const auto last = static_cast<unsigned char>(text[at - 1]);
+        // Bytes below 0x80 belong to no keyword, whose characters are all
+        // two high bytes; the last one ends a character, as it cannot
+        // begin one of two bytes.
+        if (last < 0x80 && before < 0x80)
+            return at;
+    }
+    return 0;
+}
+
+bool makesOnThreads(const PageOptions &options)
+{
+    return !options.utf8 && !options.commandsOnly;
+}
+
+namespace {
+
+// What the threads share. Reading and writing each go one part at a time,
+// in order, under their own lock; translating a part that stands on its own
+// needs no lock at all.
+class Workshop
+{
+public:
+    Workshop(const PageStream &stream, std::size_t partSize)
+        : m_stream(stream), m_partSize(partSize)
+    {
+    }
+
+    struct Part
+    {
+        std::uint64_t number = 0;
+        // The bytes, in room that is kept from part to part and never
+        // cleared: a part is read over the last one.
+        std::unique_ptr<char[]> room;
+        std::size_t roomSize = 0;
+        std::string_view text;
+        bool fresh = true; // starts at a clean cut (or the text's start)
+        bool clean = true; // ends at a clean cut (or the text's end)
+        bool last = false;
+    };
+
+    // The next part, in `part`; false when the text has ended or the
+    // making stopped.
+    bool take(Part &part)
+    {
+        std::lock_guard<std::mutex> lock(m_reading);
+        if (m_ended || stopped())
+            return false;
+        const std::size_t had = m_carry.size();
+        if (part.roomSize < had + m_partSize) {
+            part.roomSize = had + m_partSize;
+            part.room.reset(new char[part.roomSize]);
+        }
+        char *bytes = part.room.get();
+        std::memcpy(bytes, m_carry.data(), had);
+        m_carry.clear();
+        std::size_t got = 0;
+        while (got < m_partSize) {
+            const std::size_t n = m_stream.read(bytes + had + got, m_partSize - got);
+            if (n == 0) {
+                m_ended = true;
+                break;
+            }
+            got += n;
+        }
+        part.text = std::string_view(bytes, had + got);
+        part.number = m_parts++;
+        part.fresh = m_nextFresh;
+        part.last = m_ended;
+        part.clean = true;
+        if (!m_ended) {
+            const std::size_t cut = lastCleanCut(part.text);
+            if (cut > 0) {
+                m_carry.assign(part.text.substr(cut));
+                part.text = part.text.substr(0, cut);
+            } else {
+                part.clean = false;
+            }
+        }
+        m_nextFresh = part.clean;
+        // An empty end needs a turn only to finish a part carried on.
+        return !(part.text.empty() && part.fresh);
+    }
+
+    // Runs `work` when it is the part's turn to be written, and writes
+    // what it made; parts that carry on from the one before are translated
+    // there too, in order.
+    template<typename Work>
+    void inTurn(std::uint64_t number, Work work)
+    {
+        std::unique_lock<std::mutex> lock(m_writing);
+        m_turn.wait(lock, [&] { return m_written == number || stopped(); });
+        if (!stopped()) {
+            const std::string_view page = work(m_ordered);
+            if (!page.empty() && !m_stream.write(page))
+                stop();
+        }
+        ++m_written;
+        m_turn.notify_all();
+    }
+
+    void stop() { m_stopped.store(true); }
+    bool stopped() const { return m_stopped.load(); }
+
+    void fail(std::exception_ptr e)
+    {
+        std::lock_guard<std::mutex> lock(m_writing);
+        if (!m_error)
+            m_error = e;
+        stop();
+        m_turn.notify_all();
+    }
+    std::exception_ptr error() const { return m_error; }
+
+private:
+    const PageStream &m_stream;
+    const std::size_t m_partSize;
+    std::mutex m_reading;
+    std::string m_carry;
+    std::uint64_t m_parts = 0;
+    bool m_ended = false;
+    bool m_nextFresh = true;
+
+    std::mutex m_writing;
+    std::condition_variable m_turn;
+    std::uint64_t m_written = 0;
+    Translator m_ordered; // for the parts that carry on from the one before
+    std::atomic<bool> m_stopped {false};
+    std::exception_ptr m_error;
+};
+
+void work(Workshop &shop)
+{
+    Workshop::Part part;
+    std::string page;
+    Translator translator;
+    while (shop.take(part)) {
+        page.clear();
+        if (part.fresh && part.clean) {
+            // A part of its own: translated beside the others.
+            translator.feed(part.text, page);
+            translator.finish(page);
+        }
+        shop.inTurn(part.number, [&](Translator &ordered) -> std::string_view {
+            if (!(part.fresh && part.clean)) {
+                ordered.feed(part.text, page);
+                if (part.clean)
+                    ordered.finish(page);
+            }
+            return page;
+        });
+    }
+}
+
+} // namespace
+
+bool makePageOnThreads(const PageOptions &options, const PageStream &stream, unsigned threads,
+                       std::size_t partSize)
+{
+    const std::string_view declaration = charsetDeclaration(options);
+    if (!declaration.empty() && !stream.write(declaration))
+        return false;
+    Workshop shop(stream, partSize > 0 ? partSize : 1);
+    const auto guarded = [&shop] {
+        try {
+            work(shop);
+        } catch (...) {
+            shop.fail(std::current_exception());
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned n = 1; n < threads; ++n)
+        helpers.emplace_back(guarded);
+    guarded();
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (shop.error())
+        std::rethrow_exception(shop.error());
+    return !shop.stopped();
+}
+
+} // namespace tesselvo
