@@ -149,20 +149,17 @@ __attribute__((target("avx2"))) inline void scanHalf(const unsigned char *at, co
         _mm256_and_si256(groups(b2, t.low2, t.high2), groups(b3, t.low3, t.high3)));
     candidates = ~static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(all, _mm256_setzero_si256())));
-    // Signed compares: a lead byte 0x81-0xFE is 1-0x7E once its top bit
-    // is flipped; a trail byte is that or 0, or 0x40-0x7E as it stands.
-    const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
-    const __m256i max = _mm256_set1_epi8(0x7F);
-    const __m256i first = _mm256_xor_si256(b0, top);
-    const __m256i lead = _mm256_andnot_si256(_mm256_cmpeq_epi8(first, max),
-                                             _mm256_cmpgt_epi8(first, _mm256_setzero_si256()));
-    const __m256i second = _mm256_xor_si256(b1, top);
-    const __m256i upperTrail = _mm256_andnot_si256(
-        _mm256_cmpeq_epi8(second, max), _mm256_cmpgt_epi8(second, _mm256_set1_epi8(-1)));
-    const __m256i lowerTrail = _mm256_andnot_si256(
-        _mm256_cmpeq_epi8(b1, max), _mm256_cmpgt_epi8(b1, _mm256_set1_epi8(0x3F)));
-    pairs = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-        _mm256_and_si256(lead, _mm256_or_si256(upperTrail, lowerTrail))));
+    // A lead byte is 0x81-0xFE, a trail byte 0x40-0xFE but 0x7F: at least
+    // so much (the unsigned maximum leaves it as it is), and not 0xFF or
+    // 0x7F (all seven low bits set).
+    const __m256i lead = _mm256_andnot_si256(
+        _mm256_cmpeq_epi8(b0, _mm256_set1_epi8(-1)),
+        _mm256_cmpeq_epi8(_mm256_max_epu8(b0, _mm256_set1_epi8(static_cast<char>(0x81))), b0));
+    const __m256i trail = _mm256_andnot_si256(
+        _mm256_cmpeq_epi8(_mm256_or_si256(b1, _mm256_set1_epi8(static_cast<char>(0x80))),
+                          _mm256_set1_epi8(-1)),
+        _mm256_cmpeq_epi8(_mm256_max_epu8(b1, _mm256_set1_epi8(0x40)), b1));
+    pairs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(lead, trail)));
 }
 
 __attribute__((target("avx2"))) inline __m256i table(const std::uint8_t (&nibbles)[16])

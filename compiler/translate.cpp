@@ -55,6 +55,10 @@ struct ScanTable
         std::uint32_t prefix = 0; // 0: empty (no keyword begins with a zero byte)
         std::uint8_t first = 0; // into `passes`
         std::uint8_t count = 0;
+        // The one keyword that begins so (most are alone): one more than
+        // its pass; 0 otherwise. `whole`: it is those four bytes alone.
+        std::uint8_t only = 0;
+        bool whole = false;
     };
     std::array<Slot, kSlots> slots {};
     std::vector<std::uint8_t> passes;
@@ -69,6 +73,7 @@ struct ScanTable
     std::array<std::array<std::uint64_t, 2>, kTranslationPassCount> restMask {};
     // Each replacement padded to 16 bytes, to be copied in one go.
     std::array<std::array<char, 16>, kTranslationPassCount> replacement {};
+    std::array<std::size_t, kTranslationPassCount> replacementLength {};
     blockscan::Filter filter;
 
     static unsigned slotOf(std::uint32_t prefix) { return (prefix * 0x9E3779B1u) >> 24; }
@@ -89,6 +94,11 @@ struct ScanTable
                     ++slots[s].count;
                 }
             }
+            if (slots[s].count == 1) {
+                const std::size_t only = passes[slots[s].first];
+                slots[s].only = static_cast<std::uint8_t>(only + 1);
+                slots[s].whole = table[only].keyword.size() == 4;
+            }
         }
         for (std::size_t j = 0; j < table.size(); ++j) {
             const TranslationPass &pass = table[j];
@@ -106,6 +116,7 @@ struct ScanTable
             }
             std::memcpy(replacement[j].data(), pass.replacement.data(),
                         std::min(pass.replacement.size(), replacement[j].size()));
+            replacementLength[j] = pass.replacement.size();
         }
     }
 
@@ -269,11 +280,7 @@ void Translator::writeOut(std::string_view text, std::size_t to, std::string &pa
     page.resize(old + (to - m_copied) + 8 * pending + kMove);
     char *out = page.data() + old;
     const char *in = text.data();
-    for (; m_written < m_matches.size(); ++m_written) {
-        const Match &m = m_matches[m_written];
-        const std::size_t at = static_cast<std::size_t>(m.at - m_textAt);
-        if (at >= to)
-            break;
+    const auto copy = [&](const Match &m, std::size_t at) TESSELVO_INLINE {
         const std::size_t pass = static_cast<std::size_t>(m.pass);
         const std::size_t gap = at - m_copied;
         if (gap <= kMove && m_copied + kMove <= text.size())
@@ -282,11 +289,30 @@ void Translator::writeOut(std::string_view text, std::size_t to, std::string &pa
             std::memcpy(out, in + m_copied, gap);
         out += gap;
         std::memcpy(out, t.replacement[pass].data(), 16);
-        out += t.length[pass] - static_cast<std::size_t>(t.shrink[pass]);
+        out += t.replacementLength[pass];
         m_copied = at + t.length[pass];
-        if (m_record)
+    };
+    const std::size_t count = m_matches.size();
+    const std::int64_t textAt = m_textAt;
+    if (!m_record) {
+        for (; m_written < count; ++m_written) {
+            const Match &m = m_matches[m_written];
+            const std::size_t at = static_cast<std::size_t>(m.at - textAt);
+            if (at >= to)
+                break;
+            copy(m, at);
+        }
+    } else {
+        for (; m_written < count; ++m_written) {
+            const Match &m = m_matches[m_written];
+            const std::size_t at = static_cast<std::size_t>(m.at - textAt);
+            if (at >= to)
+                break;
+            copy(m, at);
+            const std::size_t pass = static_cast<std::size_t>(m.pass);
             m_record->push_back({translationTable()[pass].number,
                                  m_recordBase + static_cast<std::uint64_t>(m.at), t.length[pass]});
+        }
     }
     std::memcpy(out, in + m_copied, to - m_copied);
     out += to - m_copied;
@@ -305,6 +331,7 @@ std::size_t Translator::run(std::string_view text, bool last, std::string &page)
     const std::size_t size = text.size();
     // Short of the end, a keyword that begins here may not have arrived yet.
     const std::size_t limit = last ? size : (size > kLongestKeyword ? size - kLongestKeyword : 0);
+    const std::int64_t textAt = m_textAt; // kept aside: the matches' stores might be to it
     m_copied = 0;
     // The cluster being gathered: how many candidates, where it ends, and
     // its first candidate, which is most often all of it and then never
@@ -314,21 +341,41 @@ std::size_t Translator::run(std::string_view text, bool last, std::string &page)
     std::int64_t reach = 0;
     std::int64_t loneAt = 0;
     int lonePass = 0;
-    const auto close = [&] {
-        if (gathered == 1) {
-            const std::size_t j = static_cast<std::size_t>(lonePass);
-            if (m_need[j] == 0 || reachLeft(lonePass, loneAt) <= 0) {
-                m_lastEnd[j] = loneAt + static_cast<std::int64_t>(t.length[j]);
-                m_need[j] = t.skipAfter[j];
-                append(m_matches, loneAt, lonePass);
+    // Takes a candidate unless its pass resumes beyond its place.
+    const auto tryTake = [&](std::int64_t at, int pass) TESSELVO_INLINE {
+        const std::size_t j = static_cast<std::size_t>(pass);
+        if (m_need[j] != 0 && reachLeft(pass, at) > 0)
+            return false;
+        m_lastEnd[j] = at + static_cast<std::int64_t>(t.length[j]);
+        m_need[j] = t.skipAfter[j];
+        append(m_matches, at, pass);
+        return true;
+    };
+    // A cluster of several: two overlapping keywords, most often one inside
+    // the other (颜色 in 背景颜色), go to the earlier pass if it may take
+    // them; more are settled in general.
+    const auto closeCluster = [&] {
+        if (gathered == 2) {
+            const Candidate &other = m_clusterCandidates[1];
+            if (lonePass <= other.pass) {
+                if (!tryTake(loneAt, lonePass))
+                    tryTake(other.at, other.pass);
+            } else if (!tryTake(other.at, other.pass)) {
+                tryTake(loneAt, lonePass);
             }
         } else {
             settle();
         }
+    };
+    const auto close = [&]() TESSELVO_INLINE {
+        if (gathered == 1)
+            tryTake(loneAt, lonePass);
+        else
+            closeCluster();
         gathered = 0;
     };
     const auto found = [&](std::size_t at, int pass) TESSELVO_INLINE {
-        const std::int64_t where = m_textAt + static_cast<std::int64_t>(at);
+        const std::int64_t where = textAt + static_cast<std::int64_t>(at);
         const std::int64_t end = where + static_cast<std::int64_t>(t.length[std::size_t(pass)]);
         if (gathered && where >= reach)
             close();
@@ -348,13 +395,26 @@ std::size_t Translator::run(std::string_view text, bool last, std::string &page)
         reach = std::max(reach, end);
     };
     // Every keyword that begins at `at`, a character's start.
-    const auto lookAt = [&](std::size_t at) TESSELVO_INLINE {
-        if (at + 4 > size)
+    // Every keyword that begins at `at`, a character's start; `roomy`: the
+    // longest keyword from there lies inside the text.
+    const auto lookAt = [&](std::size_t at, bool roomy) TESSELVO_INLINE {
+        if (!roomy && at + 4 > size)
             return;
         const ScanTable::Slot *slot = t.find(load32(b + at));
         if (!slot)
             return;
-        const bool roomy = at + kLongestKeyword <= size;
+        if (slot->whole) {
+            found(at, slot->only - 1);
+            return;
+        }
+        if (slot->only && roomy) {
+            const std::size_t pass = slot->only - 1u;
+            if ((((load64(b + at + 4) ^ t.rest[pass][0]) & t.restMask[pass][0])
+                 | ((load64(b + at + 12) ^ t.rest[pass][1]) & t.restMask[pass][1]))
+                == 0)
+                found(at, static_cast<int>(pass));
+            return;
+        }
         for (unsigned n = 0; n < slot->count; ++n) {
             const std::size_t pass = t.passes[slot->first + n];
             const std::size_t length = t.length[pass];
@@ -390,7 +450,7 @@ std::size_t Translator::run(std::string_view text, bool last, std::string &page)
             std::uint64_t places = m.candidates & m.pairs;
             places &= ~blockscan::secondBytes(m.pairs, carry);
             while (places) {
-                lookAt(i + static_cast<std::size_t>(blockscan::lowestBit(places)));
+                lookAt(i + static_cast<std::size_t>(blockscan::lowestBit(places)), true);
                 places &= places - 1;
             }
         }
@@ -407,7 +467,7 @@ std::size_t Translator::run(std::string_view text, bool last, std::string &page)
             ++i;
             continue;
         }
-        lookAt(i);
+        lookAt(i, i + kLongestKeyword <= size);
         i += 2;
     }
     std::size_t cut = i; // a character start: all before it is decided...
