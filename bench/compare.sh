@@ -18,18 +18,28 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 missed=0
 
+# Wall time in nanoseconds of one run of a command. Each run writes a new
+# file: the outputs of the run before are removed first, outside the
+# timing, so that no program pays for the file system's freeing of an old
+# output (which grows and shrinks with its write-back of it).
+time_once() { # command...
+    local start end
+    rm -f "$work"/*.htm
+    start=$(date +%s%N)
+    "$@"
+    end=$(date +%s%N)
+    echo $((end - start))
+}
+seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
 # Best wall time in seconds of several runs of a command.
 best_of() { # runs, command...
-    local runs=$1 best="" start end t
+    local runs=$1 best="" t
     shift
     for ((r = 0; r < runs; r++)); do
-        start=$(date +%s%N)
-        "$@"
-        end=$(date +%s%N)
-        t=$((end - start))
+        t=$(time_once "$@")
         if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
     done
-    awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
+    seconds "$best"
 }
 # Prints whether a target is met. It runs inside $(...), so a miss is
 # remembered in a file rather than in a variable of the subshell.
@@ -39,13 +49,33 @@ verdict() { # condition text
 run_sed() { LC_ALL=C sed -f "$work/table.sed" "$work/pages.rrr" >"$work/sed.htm"; }
 run_cat() { cat "$work/pages.rrr" >"$work/cat.htm"; }
 run_compile() { "$bin/tesselvo-compile" "$1" -o "$work/page.htm"; }
+# Over the page of the run before, which the program replaces whole.
+replace_page() {
+    "$bin/tesselvo-compile" "$work/pages.rrr" -o "$work/page.htm"
+    local start end
+    start=$(date +%s%N)
+    "$bin/tesselvo-compile" "$work/pages.rrr" -o "$work/page.htm"
+    end=$(date +%s%N)
+    seconds $((end - start))
+}
 
 echo "== Throughput: ${megabytes} MiB of pages, side by side with sed"
+echo "(in $work; $(nproc) processors; each run writes a new file)"
 "$bin/tesselvo-corpus" --sed-script "$work/table.sed"
 "$bin/tesselvo-corpus" "$megabytes" "$work/pages.rrr"
 sed_s=$(best_of 3 run_sed)
-cat_s=$(best_of 5 run_cat)
-compile_s=$(best_of 5 run_compile "$work/pages.rrr")
+mv "$work/sed.htm" "$work/sed.page" # kept for the comparison below
+# cat and tesselvo-compile in turn, so that both meet the machine as it is.
+cat_ns=""
+compile_ns=""
+for ((r = 0; r < 11; r++)); do
+    t=$(time_once run_cat)
+    if [ -z "$cat_ns" ] || [ "$t" -lt "$cat_ns" ]; then cat_ns=$t; fi
+    t=$(time_once run_compile "$work/pages.rrr")
+    if [ -z "$compile_ns" ] || [ "$t" -lt "$compile_ns" ]; then compile_ns=$t; fi
+done
+cat_s=$(seconds "$cat_ns")
+compile_s=$(seconds "$compile_ns")
 ratio=$(awk -v a="$sed_s" -v b="$compile_s" 'BEGIN { printf "%.1f", a / b }')
 to_cat=$(awk -v a="$compile_s" -v b="$cat_s" 'BEGIN { printf "%.1f", a / b }')
 echo "sed -f (LC_ALL=C):  ${sed_s} s"
@@ -53,10 +83,23 @@ echo "cat:                ${cat_s} s"
 echo "tesselvo-compile:   ${compile_s} s"
 echo "against sed:        ${ratio} x faster  (target at least 50: $(verdict "$ratio >= 50"))"
 echo "against cat:        ${to_cat} x slower  (target at most 3: $(verdict "$to_cat <= 3"))"
-if cmp -s "$work/sed.htm" "$work/page.htm"; then
+cpu=$( { /usr/bin/time -f '%U %S' "$bin/tesselvo-compile" "$work/pages.rrr" -o "$work/page.htm"; } 2>&1 |
+    tail -n 1 | awk '{ printf "%.3f", $1 + $2 }')
+echo "processor time:     ${cpu} s, user and system, over all its threads (for information)"
+if cmp -s "$work/sed.page" "$work/page.htm"; then
     echo "(on this corpus both give the same page)"
 fi
-rm -f "$work/pages.rrr" "$work/sed.htm" "$work/cat.htm" "$work/page.htm"
+best_replace=""
+for ((r = 0; r < 5; r++)); do
+    t=$(replace_page)
+    if [ -z "$best_replace" ] || awk -v a="$t" -v b="$best_replace" 'BEGIN { exit !(a < b) }'; then
+        best_replace=$t
+    fi
+done
+echo "replacing the page of the run before: ${best_replace} s (for information: the old"
+echo "  page is freed, and a file system such as ext4 writes the new one out when it"
+echo "  is renamed over an old one)"
+rm -f "$work/pages.rrr" "$work/sed.page" "$work"/*.htm
 
 echo
 echo "== Linear cost: time for 10 x the input, by input shape"
