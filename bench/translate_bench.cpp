@@ -2,11 +2,15 @@
 // apart show whether the cost stays in proportion to the text.
 
 #include "corpus.h"
+#include "parallelpage.h"
 #include "passpipeline.h"
 #include "translate.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -53,6 +57,32 @@ void translateRecorded(benchmark::State &state, benchcorpus::Shape shape)
     });
 }
 
+// The page as tesselvo-compile makes it: parts of 64 KiB read, translated on
+// every processor and written in order (here from and to memory).
+void pagesOnThreads(benchmark::State &state, benchcorpus::Shape shape)
+{
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    measure(state, shape, [threads](const std::string &text) {
+        std::string page;
+        page.reserve(3 * text.size()); // no replacement is over 3 x its keyword
+        std::size_t at = 0;
+        tesselvo::PageStream stream;
+        stream.read = [&](char *into, std::size_t size) {
+            const std::size_t n = std::min(size, text.size() - at);
+            std::memcpy(into, text.data() + at, n);
+            at += n;
+            return n;
+        };
+        stream.write = [&](std::string_view part) {
+            page += part;
+            return true;
+        };
+        tesselvo::makePageOnThreads({}, stream, threads);
+        return page;
+    });
+    state.counters["threads"] = threads;
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     b->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
@@ -65,6 +95,8 @@ BENCHMARK_CAPTURE(translateCorpus, keywords, benchcorpus::Shape::Keywords)->Appl
 BENCHMARK_CAPTURE(translateCorpus, no_keywords, benchcorpus::Shape::NoKeywords)->Apply(sizes);
 BENCHMARK_CAPTURE(translateCorpus, one_line, benchcorpus::Shape::OneLine)->Apply(sizes);
 BENCHMARK_CAPTURE(translateCorpus, ascii, benchcorpus::Shape::Ascii)->Apply(sizes);
+BENCHMARK_CAPTURE(pagesOnThreads, pages, benchcorpus::Shape::Pages)->Apply(sizes)->UseRealTime();
+BENCHMARK_CAPTURE(pagesOnThreads, keywords, benchcorpus::Shape::Keywords)->Apply(sizes)->UseRealTime();
 BENCHMARK_CAPTURE(translateByPasses, pages, benchcorpus::Shape::Pages)->Apply(sizes);
 BENCHMARK_CAPTURE(translateByPasses, keywords, benchcorpus::Shape::Keywords)->Apply(sizes);
 BENCHMARK_CAPTURE(translateByPasses, no_keywords, benchcorpus::Shape::NoKeywords)->Apply(sizes);

@@ -1,6 +1,7 @@
 #include "parallelpage.h"
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -14,7 +15,16 @@ namespace tesselvo {
 
 std::size_t lastCleanCut(std::string_view text)
 {
-    for (std::size_t at = text.size(); at >= 2; --at) {
+    std::size_t at = text.size();
+    // Stretches of Chinese text, eight high bytes at a time.
+    while (at >= 9) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at - 9, 8);
+        if ((word & 0x8080808080808080ULL) != 0x8080808080808080ULL)
+            break;
+        at -= 8;
+    }
+    for (; at >= 2; --at) {
         const auto before = static_cast<unsigned char>(text[at - 2]);
         const auto last = static_cast<unsigned char>(text[at - 1]);
         // Bytes below 0x80 belong to no keyword, whose characters are all

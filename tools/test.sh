@@ -3,7 +3,8 @@
 # tests run on Qt's offscreen platform, so no display is needed. Then the
 # page compiler and tesselvo-compile are built once more with AddressSanitizer
 # and UndefinedBehaviorSanitizer and their tests run again, so a memory fault
-# of the core fails the suite.
+# of the core fails the suite; and once with ThreadSanitizer for the tests of
+# pages made on several threads, so a data race there fails it too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -15,6 +16,13 @@ sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame
 cmake -S . -B build-sanitize -DTESSELVO_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize"
 cmake --build build-sanitize --parallel "$jobs"
-cd build-sanitize
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure --parallel "$jobs"
+(cd build-sanitize &&
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --output-on-failure --parallel "$jobs")
+
+threads="-fsanitize=thread"
+cmake -S . -B build-threads -DTESSELVO_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="$threads" -DCMAKE_EXE_LINKER_FLAGS="$threads"
+cmake --build build-threads --parallel "$jobs" --target compiler_tests tesselvo-compile
+(cd build-threads &&
+    TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --parallel "$jobs" -R 'PageOnThreads|^cli$')
