@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <random>
 #include <string>
 #include <tuple>
@@ -259,5 +264,53 @@ TEST(PageOnThreads, AFailedWriteStopsTheMaking)
         EXPECT_EQ(writesAfter, 0u) << threads << " threads";
         // Reading stops too, a part or so per thread past the failure.
         EXPECT_LT(at, 3000u + threads * 2000u) << threads << " threads";
+    }
+}
+
+TEST(PageOnThreads, FinishesWhenWritingLagsBehind)
+{
+    // A writer that now and then takes its time lets the threads run ahead
+    // with many small parts: they must neither wait for each other forever
+    // nor write out of order. Run aside, so that a hang fails the test.
+    std::mt19937 rng(29);
+    std::string text;
+    while (text.size() < 30000)
+        text += randomText(rng);
+    const std::string expected = tesselvo::makePage(text, {}).page;
+    for (const unsigned threads : {2u, 3u, 4u, 8u}) {
+        struct Run
+        {
+            std::mutex lock;
+            std::condition_variable done;
+            bool finished = false;
+            std::string text, page;
+            std::size_t at = 0, writes = 0;
+        };
+        auto run = std::make_shared<Run>();
+        run->text = text;
+        std::thread([run, threads] {
+            const std::string &text = run->text;
+            tesselvo::PageStream stream;
+            stream.read = [&](char *into, std::size_t size) {
+                const std::size_t n = std::min({size, text.size() - run->at, std::size_t(5)});
+                std::memcpy(into, text.data() + run->at, n);
+                run->at += n;
+                return n;
+            };
+            stream.write = [&](std::string_view part) {
+                if (++run->writes % 16 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                run->page += part;
+                return true;
+            };
+            tesselvo::makePageOnThreads({}, stream, threads, 8);
+            std::lock_guard<std::mutex> guard(run->lock);
+            run->finished = true;
+            run->done.notify_all();
+        }).detach();
+        std::unique_lock<std::mutex> guard(run->lock);
+        ASSERT_TRUE(run->done.wait_for(guard, std::chrono::seconds(60), [&] { return run->finished; }))
+            << threads << " threads: no end";
+        EXPECT_TRUE(run->page == expected) << threads << " threads";
     }
 }
