@@ -2,6 +2,7 @@
 // apart show whether the cost stays in proportion to the text.
 
 #include "corpus.h"
+#include "memorytext.h"
 #include "parallelpage.h"
 #include "passpipeline.h"
 #include "translate.h"
@@ -9,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -63,22 +63,10 @@ void pagesOnThreads(benchmark::State &state, benchcorpus::Shape shape)
 {
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     measure(state, shape, [threads](const std::string &text) {
-        std::string page;
-        page.reserve(3 * text.size()); // no replacement is over 3 x its keyword
-        std::size_t at = 0;
-        tesselvo::PageStream stream;
-        stream.read = [&](char *into, std::size_t size) {
-            const std::size_t n = std::min(size, text.size() - at);
-            std::memcpy(into, text.data() + at, n);
-            at += n;
-            return n;
-        };
-        stream.write = [&](std::string_view part) {
-            page += part;
-            return true;
-        };
-        tesselvo::makePageOnThreads({}, stream, threads);
-        return page;
+        testsupport::MemoryText memory(text);
+        memory.page.reserve(3 * text.size()); // no replacement is over 3 x its keyword
+        tesselvo::makePageOnThreads({}, memory.stream(), threads);
+        return std::move(memory.page);
     });
     state.counters["threads"] = threads;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace tesselvo {
 
@@ -294,26 +295,26 @@ void Translator::writeOut(std::string_view text, std::size_t to, std::string &pa
     };
     const std::size_t count = m_matches.size();
     const std::int64_t textAt = m_textAt;
-    if (!m_record) {
+    // The test for a record stays out of the loop.
+    const auto writeAll = [&](auto recorded) {
         for (; m_written < count; ++m_written) {
             const Match &m = m_matches[m_written];
             const std::size_t at = static_cast<std::size_t>(m.at - textAt);
             if (at >= to)
                 break;
             copy(m, at);
+            if constexpr (decltype(recorded)::value) {
+                const std::size_t pass = static_cast<std::size_t>(m.pass);
+                m_record->push_back({translationTable()[pass].number,
+                                     m_recordBase + static_cast<std::uint64_t>(m.at),
+                                     t.length[pass]});
+            }
         }
-    } else {
-        for (; m_written < count; ++m_written) {
-            const Match &m = m_matches[m_written];
-            const std::size_t at = static_cast<std::size_t>(m.at - textAt);
-            if (at >= to)
-                break;
-            copy(m, at);
-            const std::size_t pass = static_cast<std::size_t>(m.pass);
-            m_record->push_back({translationTable()[pass].number,
-                                 m_recordBase + static_cast<std::uint64_t>(m.at), t.length[pass]});
-        }
-    }
+    };
+    if (m_record)
+        writeAll(std::true_type {});
+    else
+        writeAll(std::false_type {});
     std::memcpy(out, in + m_copied, to - m_copied);
     out += to - m_copied;
     m_copied = to;

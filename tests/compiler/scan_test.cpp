@@ -3,6 +3,7 @@
 
 #include "blockscan.h"
 #include "gbkbytes.h"
+#include "memorytext.h"
 #include "page.h"
 #include "parallelpage.h"
 #include "randomtext.h"
@@ -214,22 +215,11 @@ TEST_P(PageOnThreads, SameAsTheWholeTextTranslatedAtOnce)
         const std::string text = threadText(rng);
         tesselvo::PageOptions options;
         options.declareCharset = i % 2 == 1;
-        std::size_t at = 0;
-        std::string page;
-        tesselvo::PageStream stream;
-        stream.read = [&](char *into, std::size_t size) {
-            // Short reads, as from a pipe.
-            const std::size_t n = std::min({size, text.size() - at, 1 + rng() % (2 * partSize)});
-            std::memcpy(into, text.data() + at, n);
-            at += n;
-            return n;
-        };
-        stream.write = [&](std::string_view part) {
-            page += part;
-            return true;
-        };
+        testsupport::MemoryText memory(text);
+        const auto stream = memory.stream([&, partSize = partSize] { return 1 + rng() % (2 * partSize); });
         ASSERT_TRUE(tesselvo::makePageOnThreads(options, stream, threads, partSize));
-        ASSERT_EQ(hex(page), hex(tesselvo::makePage(text, options).page)) << "input " << hex(text);
+        ASSERT_EQ(hex(memory.page), hex(tesselvo::makePage(text, options).page))
+            << "input " << hex(text);
     }
 }
 
@@ -246,15 +236,10 @@ TEST(PageOnThreads, AFailedWriteStopsTheMaking)
     while (text.size() < 200000)
         text += randomText(rng);
     for (const unsigned threads : {1u, 2u, 4u}) {
-        std::size_t at = 0, writes = 0, writesAfter = 0;
+        std::size_t writes = 0, writesAfter = 0;
         bool failed = false;
-        tesselvo::PageStream stream;
-        stream.read = [&](char *into, std::size_t size) {
-            const std::size_t n = std::min(size, text.size() - at);
-            std::memcpy(into, text.data() + at, n);
-            at += n;
-            return n;
-        };
+        testsupport::MemoryText memory(text);
+        tesselvo::PageStream stream = memory.stream();
         stream.write = [&](std::string_view) {
             writesAfter += failed;
             failed = ++writes == 3;
@@ -263,7 +248,7 @@ TEST(PageOnThreads, AFailedWriteStopsTheMaking)
         EXPECT_FALSE(tesselvo::makePageOnThreads({}, stream, threads, 1000));
         EXPECT_EQ(writesAfter, 0u) << threads << " threads";
         // Reading stops too, a part or so per thread past the failure.
-        EXPECT_LT(at, 3000u + threads * 2000u) << threads << " threads";
+        EXPECT_LT(memory.taken(), 3000u + threads * 2000u) << threads << " threads";
     }
 }
 
@@ -284,19 +269,13 @@ TEST(PageOnThreads, FinishesWhenWritingLagsBehind)
             std::condition_variable done;
             bool finished = false;
             std::string text, page;
-            std::size_t at = 0, writes = 0;
+            std::size_t writes = 0;
         };
         auto run = std::make_shared<Run>();
         run->text = text;
         std::thread([run, threads] {
-            const std::string &text = run->text;
-            tesselvo::PageStream stream;
-            stream.read = [&](char *into, std::size_t size) {
-                const std::size_t n = std::min({size, text.size() - run->at, std::size_t(5)});
-                std::memcpy(into, text.data() + run->at, n);
-                run->at += n;
-                return n;
-            };
+            testsupport::MemoryText memory(run->text);
+            tesselvo::PageStream stream = memory.stream([] { return std::size_t(5); });
             stream.write = [&](std::string_view part) {
                 if (++run->writes % 16 == 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
