@@ -1,10 +1,12 @@
 #include "parallelpage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,8 +51,8 @@ namespace {
 class Workshop
 {
 public:
-    Workshop(const PageStream &stream, std::size_t partSize)
-        : m_stream(stream), m_partSize(partSize)
+    Workshop(const PageStream &stream, std::size_t partSize, unsigned threads)
+        : m_stream(stream), m_partSize(partSize), m_limit(4 * std::size_t(threads) + 4)
     {
     }
 
@@ -110,21 +112,60 @@ public:
         return !(part.text.empty() && part.fresh);
     }
 
-    // Runs `work` when it is the part's turn to be written, and writes
-    // what it made; parts that carry on from the one before are translated
-    // there too, in order.
+    // Room for a part's page: one a written page left, or a new one while
+    // fewer than the limit are out; else it waits for one. It comes back
+    // with giveBack, or when its page is written.
+    std::string room()
+    {
+        std::unique_lock<std::mutex> lock(m_writing);
+        m_turn.wait(lock, [&] { return !m_free.empty() || m_out < m_limit || stopped(); });
+        ++m_out;
+        if (m_free.empty())
+            return std::string();
+        std::string page = std::move(m_free.back());
+        m_free.pop_back();
+        page.clear();
+        return page;
+    }
+
+    void giveBack(std::string page)
+    {
+        std::lock_guard<std::mutex> lock(m_writing);
+        m_free.push_back(std::move(page));
+        --m_out;
+        m_turn.notify_all();
+    }
+
+    // Hands in the page of a part that stood on its own. Whoever finds the
+    // next page to be written waiting writes it, and those after it that
+    // are in, so nobody waits for a turn to write.
+    void handIn(std::uint64_t number, std::string page)
+    {
+        std::unique_lock<std::mutex> lock(m_writing);
+        m_waiting.emplace(number, std::move(page));
+        writeWaiting(lock);
+    }
+
+    // A part that carries on from the one before is translated by `work`
+    // when all before it are written, and written at once.
     template<typename Work>
     void inTurn(std::uint64_t number, Work work)
     {
         std::unique_lock<std::mutex> lock(m_writing);
-        m_turn.wait(lock, [&] { return m_written == number || stopped(); });
-        if (!stopped()) {
-            const std::string_view page = work(m_ordered);
-            if (!page.empty() && !m_stream.write(page))
-                stop();
-        }
+        m_turn.wait(lock, [&] { return (m_written == number && !m_busy) || stopped(); });
+        if (stopped())
+            return;
+        m_busy = true;
+        lock.unlock();
+        const std::string_view page = work(m_ordered);
+        const bool written = page.empty() || m_stream.write(page);
+        lock.lock();
+        m_busy = false;
+        if (!written)
+            stop();
         ++m_written;
         m_turn.notify_all();
+        writeWaiting(lock);
     }
 
     void stop() { m_stopped.store(true); }
@@ -149,34 +190,69 @@ private:
     bool m_ended = false;
     bool m_nextFresh = true;
 
+    // Writes the waiting pages that come next, outside the lock; one thread
+    // at a time.
+    void writeWaiting(std::unique_lock<std::mutex> &lock)
+    {
+        while (!m_busy && !stopped()) {
+            const auto next = m_waiting.find(m_written);
+            if (next == m_waiting.end())
+                break;
+            std::string page = std::move(next->second);
+            m_waiting.erase(next);
+            m_busy = true;
+            lock.unlock();
+            const bool written = page.empty() || m_stream.write(page);
+            lock.lock();
+            m_busy = false;
+            if (!written)
+                stop();
+            ++m_written;
+            m_free.push_back(std::move(page));
+            --m_out;
+            m_turn.notify_all();
+        }
+    }
+
     std::mutex m_writing;
     std::condition_variable m_turn;
-    std::uint64_t m_written = 0;
+    std::uint64_t m_written = 0; // parts written
+    bool m_busy = false; // a thread is writing
+    std::map<std::uint64_t, std::string> m_waiting; // pages handed in early
+    std::vector<std::string> m_free; // room of pages written
+    std::size_t m_out = 0; // rooms given out and not back
+    std::size_t m_limit;
     Translator m_ordered; // for the parts that carry on from the one before
     std::atomic<bool> m_stopped {false};
     std::exception_ptr m_error;
 };
 
+// Room for a page is taken before a part, so that the part next to be
+// written never waits for room that parts after it hold.
 void work(Workshop &shop)
 {
     Workshop::Part part;
-    std::string page;
     Translator translator;
-    while (shop.take(part)) {
-        page.clear();
+    for (;;) {
+        std::string page = shop.room();
+        if (!shop.take(part)) {
+            shop.giveBack(std::move(page));
+            return;
+        }
         if (part.fresh && part.clean) {
             // A part of its own: translated beside the others.
             translator.feed(part.text, page);
             translator.finish(page);
+            shop.handIn(part.number, std::move(page));
+            continue;
         }
         shop.inTurn(part.number, [&](Translator &ordered) -> std::string_view {
-            if (!(part.fresh && part.clean)) {
-                ordered.feed(part.text, page);
-                if (part.clean)
-                    ordered.finish(page);
-            }
+            ordered.feed(part.text, page);
+            if (part.clean)
+                ordered.finish(page);
             return page;
         });
+        shop.giveBack(std::move(page));
     }
 }
 
@@ -188,7 +264,7 @@ bool makePageOnThreads(const PageOptions &options, const PageStream &stream, uns
     const std::string_view declaration = charsetDeclaration(options);
     if (!declaration.empty() && !stream.write(declaration))
         return false;
-    Workshop shop(stream, partSize > 0 ? partSize : 1);
+    Workshop shop(stream, partSize > 0 ? partSize : 1, std::max(threads, 1u));
     const auto guarded = [&shop] {
         try {
             work(shop);

@@ -25,4 +25,14 @@ cmake -S . -B build-threads -DTESSELVO_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDe
     -DCMAKE_CXX_FLAGS="$threads" -DCMAKE_EXE_LINKER_FLAGS="$threads"
 cmake --build build-threads --parallel "$jobs" --target compiler_tests tesselvo-compile
 (cd build-threads &&
-    TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --parallel "$jobs" -R 'PageOnThreads|^cli$')
+    TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --parallel "$jobs" -R 'PageOnThreads')
+# tesselvo-compile itself on a text of many parts, against the first build.
+# (Its checks with signals stay out: ThreadSanitizer holds a signal back
+# while the thread it lands on waits for a lock.)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+for ((n = 0; n < 400; n++)); do cat tests/compiler/golden/every-keyword.txt; done >"$scratch/text.rrr"
+TSAN_OPTIONS=halt_on_error=1 build-threads/bin/tesselvo-compile "$scratch/text.rrr" -o "$scratch/page.htm"
+build/bin/tesselvo-compile "$scratch/text.rrr" -o "$scratch/expected.htm"
+cmp "$scratch/page.htm" "$scratch/expected.htm"
+echo "tesselvo-compile under ThreadSanitizer: the same page"
