@@ -158,13 +158,8 @@ public:
         m_busy = true;
         lock.unlock();
         const std::string_view page = work(m_ordered);
-        const bool written = page.empty() || m_stream.write(page);
         lock.lock();
-        m_busy = false;
-        if (!written)
-            stop();
-        ++m_written;
-        m_turn.notify_all();
+        writeNext(lock, page);
         writeWaiting(lock);
     }
 
@@ -200,18 +195,25 @@ private:
                 break;
             std::string page = std::move(next->second);
             m_waiting.erase(next);
-            m_busy = true;
-            lock.unlock();
-            const bool written = page.empty() || m_stream.write(page);
-            lock.lock();
-            m_busy = false;
-            if (!written)
-                stop();
-            ++m_written;
+            writeNext(lock, page);
             m_free.push_back(std::move(page));
             --m_out;
-            m_turn.notify_all();
         }
+    }
+
+    // Writes the page of the next part outside the lock, which is held on
+    // entry and again on return.
+    void writeNext(std::unique_lock<std::mutex> &lock, std::string_view page)
+    {
+        m_busy = true;
+        lock.unlock();
+        const bool written = page.empty() || m_stream.write(page);
+        lock.lock();
+        m_busy = false;
+        if (!written)
+            stop();
+        ++m_written;
+        m_turn.notify_all();
     }
 
     std::mutex m_writing;
