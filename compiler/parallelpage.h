@@ -35,8 +35,9 @@ bool makesOnThreads(const PageOptions &options);
 // places, the parts are translated at the same time, and the page is written
 // in order. A part without a clean cut carries on with the one before it,
 // translated in order. Memory stays within a few parts per thread. False
-// when a write failed (nothing more is read or written then). Parts that
-// fit the processor's cache with their pages are the fastest.
+// when a write failed: nothing more is written then, and reading stops
+// within the few parts under way. Parts that fit the processor's cache with
+// their pages are the fastest.
 bool makePageOnThreads(const PageOptions &options, const PageStream &stream, unsigned threads,
                        std::size_t partSize = std::size_t(64) << 10);
 

@@ -247,8 +247,9 @@ TEST(PageOnThreads, AFailedWriteStopsTheMaking)
         };
         EXPECT_FALSE(tesselvo::makePageOnThreads({}, stream, threads, 1000));
         EXPECT_EQ(writesAfter, 0u) << threads << " threads";
-        // Reading stops too, a part or so per thread past the failure.
-        EXPECT_LT(memory.taken(), 3000u + threads * 2000u) << threads << " threads";
+        // Reading stops too, within the parts whose pages may be out at
+        // once (four a thread and four more) and those the threads hold.
+        EXPECT_LT(memory.taken(), (3u + 5u * threads + 5u) * 1000u) << threads << " threads";
     }
 }
 
