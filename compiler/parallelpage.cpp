@@ -66,7 +66,6 @@ public:
         std::string_view text;
         bool fresh = true; // starts at a clean cut (or the text's start)
         bool clean = true; // ends at a clean cut (or the text's end)
-        bool last = false;
     };
 
     // The next part, in `part`; false when the text has ended or the
@@ -96,7 +95,6 @@ public:
         part.text = std::string_view(bytes, had + got);
         part.number = m_parts++;
         part.fresh = m_nextFresh;
-        part.last = m_ended;
         part.clean = true;
         if (!m_ended) {
             const std::size_t cut = lastCleanCut(part.text);
