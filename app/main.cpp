@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "platform.h"
 #include "programexit.h"
+#include "sourcedocument.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -118,9 +119,9 @@ int main(int argc, char **argv)
     // Text an editor left when it ended abruptly comes first, so the named
     // file cannot be mistaken for it; both before the start-up steps towards
     // the maker, which may stand a notice in front of the window.
-    window.offerRecovery();
+    window.document().offerRecovery();
     if (!sourceFile.isEmpty())
-        window.openSource(sourceFile);
+        window.document().open(sourceFile);
     window.onMainWindowCreated();
     return app.exec();
 }

@@ -11,6 +11,7 @@
 #include "corpus.h"
 #include "mainwindow.h"
 #include "quietplatform.h"
+#include "sourcedocument.h"
 #include "sourcehighlighter.h"
 
 #include <QApplication>
@@ -72,7 +73,7 @@ int measureFile(const QString &path)
     // taken.
     QElapsedTimer clock;
     clock.start();
-    window.openSource(path);
+    window.document().open(path);
     QApplication::processEvents();
     const qint64 shown = clock.nsecsElapsed();
     std::fprintf(stderr, "window %.1f MiB, after opening: resident %.1f MiB, peak %.1f MiB\n",
@@ -157,7 +158,7 @@ int measureFile(const QString &path)
     probe.start();
     typist.start();
     QEventLoop typing;
-    QTimer::singleShot(4000 + 2 * tesselvo::MainWindow::kRecoveryDelayMs, &typing,
+    QTimer::singleShot(4000 + 2 * tesselvo::SourceDocument::kRecoveryDelayMs, &typing,
                        &QEventLoop::quit);
     typing.exec();
     probe.stop();

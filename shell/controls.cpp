@@ -71,4 +71,23 @@ void WrappingLabel::paintEvent(QPaintEvent *)
     }
 }
 
+QFileDialog *fileDialog(QWidget *owner, const char *name, const QString &title,
+                        QFileDialog::AcceptMode mode, const QString &filter)
+{
+    auto *dialog = new QFileDialog(owner);
+    dialog->setObjectName(QString::fromUtf8(name));
+    dialog->setWindowTitle(title);
+    keepBlockingWindowInView(dialog, true);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                        : QFileDialog::AnyFile);
+    dialog->setNameFilter(filter);
+    // A file is saved to the chosen name plus its extension, not to the file
+    // picked, so the dialog's question about replacing that file would be
+    // misleading.
+    if (mode == QFileDialog::AcceptSave)
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    return dialog;
+}
+
 } // namespace tesselvo

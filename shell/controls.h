@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
 
@@ -43,6 +45,23 @@ inline QLabel *textLabel(QWidget *client, const char *name, const QString &text,
     label->setPalette(palette);
     return label;
 }
+
+// A multi-line edit box with both scroll bars and no wrapping, as the code
+// editor and the page buffer are.
+template<class Edit>
+Edit *editBox(QWidget *client, const char *name, int left, int top, int width, int height)
+{
+    auto *edit = place(client, new Edit, name, left, top, width, height);
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return edit;
+}
+
+// One of the window's open or save dialogs, with its object name, title and
+// filter; it blocks the window and stays in view while open.
+QFileDialog *fileDialog(QWidget *owner, const char *name, const QString &title,
+                        QFileDialog::AcceptMode mode, const QString &filter);
 
 // A window that blocks the main window while it is open: it can be closed
 // but not minimised, since a minimised one would leave the main window

@@ -18,13 +18,7 @@ class TestComfort : public WindowTest
     Q_OBJECT
 
 private slots:
-    void previewIsTheCompiledPage();
-    void previewFilesGoWithTheProgram();
-    void previewLeadsToTheSourceFolder();
-    void pageOptions_data();
-    void pageOptions();
     void pageOptionsKeptAndMarksFollow();
-    void utf8PageRefusesStrayBytes();
     void shortcutsReachHandlers_data();
     void shortcutsReachHandlers();
     void droppedSourceOpens_data();
@@ -69,92 +63,6 @@ void TestComfort::drop(const QUrl &url)
     QCoreApplication::sendEvent(target, &dropped);
 }
 
-// The preview is the page a compile writes, opened by the desktop, with no
-// question asked and nothing written beside the user's files.
-void TestComfort::previewIsTheCompiledPage()
-{
-    editor()->setPlainText(
-        QStringLiteral("<开始><身体 背景颜色=#FFFFCC>你好，开始吧</身体>\n<结束>"));
-    window->onPreviewPage();
-    QVERIFY(platform->dialogsShown.isEmpty());
-    QVERIFY(platform->warnings.isEmpty());
-    QCOMPARE(platform->openedUrls.size(), 1);
-    const QUrl shown = platform->openedUrls[0];
-    QVERIFY(shown.isLocalFile());
-    QVERIFY(shown.toLocalFile().endsWith(QStringLiteral(".htm")));
-
-    platform->fileAnswers << dir->filePath(QStringLiteral("page"));
-    window->onCompilePage();
-    const QByteArray compiled = readFile(dir->filePath(QStringLiteral("page.htm")));
-    // The preview says its encoding and where its addresses lead, then is
-    // the page as compiled.
-    const QByteArray preview = readFile(shown.toLocalFile());
-    QVERIFY(preview.startsWith("<meta charset=\"gbk\"><base href=\"file://"));
-    QCOMPARE(preview.mid(preview.indexOf("\">", 21) + 2), compiled);
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList {QStringLiteral("page.htm")});
-
-    // A second preview is a new file, so a browser cannot show the old one.
-    editor()->appendPlainText(QStringLiteral("<换行>"));
-    window->onPreviewPage();
-    QCOMPARE(platform->openedUrls.size(), 2);
-    QVERIFY(platform->openedUrls[1] != shown);
-    QVERIFY(readFile(platform->openedUrls[1].toLocalFile()).endsWith("<br>"));
-}
-
-// Relative pictures and links of a previewed page lead to the source's
-// folder once there is a source file, to the home folder before.
-void TestComfort::previewLeadsToTheSourceFolder()
-{
-    editor()->setPlainText(QStringLiteral("<影像 图片位置=a.gif>"));
-    window->onPreviewPage();
-    const QByteArray home
-        = "<base href=\"" + QUrl::fromLocalFile(QDir::homePath() + u'/').toEncoded();
-    QVERIFY(readFile(platform->openedUrls[0].toLocalFile()).contains(home));
-
-    QDir(dir->path()).mkdir(QStringLiteral("站点 1"));
-    platform->fileAnswers << dir->filePath(QStringLiteral("站点 1/index"));
-    window->onSaveSource();
-    window->onPreviewPage();
-    const QByteArray page = readFile(platform->openedUrls[1].toLocalFile());
-    const QByteArray site = "<base href=\""
-        + QUrl::fromLocalFile(dir->filePath(QStringLiteral("站点 1")) + u'/').toEncoded() + "\">";
-    QVERIFY2(page.contains(site), page.constData());
-    QVERIFY(page.endsWith("<img src=a.gif>"));
-    // Nothing of the preview lands beside the user's files.
-    QCOMPARE(QDir(dir->filePath(QStringLiteral("站点 1"))).entryList(QDir::Files),
-             QStringList {QStringLiteral("index.rrr")});
-}
-
-void TestComfort::pageOptions_data()
-{
-    QTest::addColumn<bool>("declare");
-    QTest::addColumn<bool>("utf8");
-    QTest::addColumn<bool>("commandsOnly");
-    QTest::addColumn<QByteArray>("page"); // UTF-8, made GBK unless the page is UTF-8
-
-    QTest::newRow("none: the translation")
-        << false << false << false << QByteArray("<html>硬a href</html>");
-    QTest::newRow("declared") << true << false << false
-                              << QByteArray("<meta charset=\"gbk\"><html>硬a href</html>");
-    QTest::newRow("UTF-8") << false << true << false
-                           << QByteArray("<meta charset=\"utf-8\"><html>硬a href</html>");
-    QTest::newRow("commands only") << false << false << true << QByteArray("<html>硬链接</html>");
-}
-
-// The compile makes the page the options ask for.
-void TestComfort::pageOptions()
-{
-    QFETCH(bool, declare);
-    QFETCH(bool, utf8);
-    QFETCH(bool, commandsOnly);
-    QFETCH(QByteArray, page);
-    chooseOptions(declare, utf8, commandsOnly);
-    QCOMPARE(platform->dialogsShown, QStringList {QStringLiteral("pageOptions")});
-    const QByteArray expected
-        = utf8 ? page : tesselvo::encodeGbk(QString::fromUtf8(page), tesselvo::LineEnd::Lf).bytes;
-    QCOMPARE(compiled(QStringLiteral("<开始>硬链接<结束>")), expected);
-}
-
 // The options outlast the window; the marks show only what will change.
 void TestComfort::pageOptionsKeptAndMarksFollow()
 {
@@ -184,41 +92,6 @@ void TestComfort::pageOptionsKeptAndMarksFollow()
     };
     window->onPageOptions();
     QVERIFY(!markedInText());
-}
-
-// A byte that is no GBK text cannot go into a UTF-8 page: the user is told
-// where it stands, and no page is written.
-void TestComfort::utf8PageRefusesStrayBytes()
-{
-    chooseOptions(false, true, false);
-    const QString path = dir->filePath(QStringLiteral("stray.rrr"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<\xBF\xAA\xCA\xBC>\nab\xFF");
-    file.close();
-    window->openSource(path);
-    platform->fileAnswers << dir->filePath(QStringLiteral("page"));
-    window->onCompilePage();
-    QCOMPARE(platform->warnings.size(), 1);
-    QVERIFY2(platform->warnings[0].contains(QStringLiteral("第 2 行第 3 列")),
-             qPrintable(platform->warnings[0]));
-    QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("page.htm"))));
-    window->onPreviewPage();
-    QCOMPARE(platform->warnings.size(), 2);
-    QVERIFY(platform->openedUrls.isEmpty());
-}
-
-void TestComfort::previewFilesGoWithTheProgram()
-{
-    editor()->setPlainText(QStringLiteral("<开始>"));
-    window->onPreviewPage();
-    window->onPreviewPage();
-    QCOMPARE(platform->openedUrls.size(), 2);
-    const QString folder = QFileInfo(platform->openedUrls[0].toLocalFile()).path();
-    QVERIFY(QFileInfo::exists(folder));
-    delete window;
-    window = nullptr;
-    QVERIFY(!QFileInfo::exists(folder));
 }
 
 void TestComfort::shortcutsReachHandlers_data()

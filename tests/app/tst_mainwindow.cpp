@@ -39,26 +39,7 @@ private slots:
     void fileDialogTitles();
     void syntaxColouringRemembered();
 
-    void compileWritesPage_data();
-    void compileWritesPage();
-    void compileCancelledWritesNothing();
-    void compileOverLongerFile();
-    void compileToUnwritablePlaceWarns();
-    void refusesCharacterOutsideGbk_data();
-    void refusesCharacterOutsideGbk();
-    void compileKeepsSource();
-
     void editorKeepsEveryByte();
-
-    void sourceRoundTrip_data();
-    void sourceRoundTrip();
-    void saveSourceAppendsExtension_data();
-    void saveSourceAppendsExtension();
-    void saveSourceOverLongerFile();
-    void cancelledSourceDialogsChangeNothing();
-    void openFailureKeepsEditor();
-    void saveSourceFailureWarns();
-    void openCutsAtZeroByte();
 
     void treeItemAppendsAtEnd();
     void treeStaysExpandedAfterPicks();
@@ -68,7 +49,6 @@ private slots:
 
 private:
     QAction *menuItem(const QString &menu, const QString &item) const;
-    void writeFile(const QString &path, const QByteArray &bytes) const;
     QTreeWidget *tree() const
     {
         return window->findChild<QTreeWidget *>(QStringLiteral("树型框1"));
@@ -95,13 +75,6 @@ QAction *TestMainWindow::menuItem(const QString &menu, const QString &item) cons
                 return a;
     }
     return nullptr;
-}
-
-void TestMainWindow::writeFile(const QString &path, const QByteArray &bytes) const
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 // A person's double-click: a view reacts to the second press only when the
@@ -260,12 +233,11 @@ void TestMainWindow::menus()
     for (QAction *top : tops)
         seen << top->text();
     QCOMPARE(seen, (QStringList {"文件", "编辑", "帮助"}));
-    const QList<QStringList> items = {
-        {"打开", "最近打开", "保存", "字体", "语法着色", "查看颜色图表", "编译成网页", "预览网页",
-         "网页选项"},
-        {"撤销", "重做", "剪切", "复制", "粘贴", "全选", "查找…", "替换…", "查找下一个",
-         "查找上一个"},
-        {"编辑格式", "命令后缀", "关于"}};
+    const QList<QStringList> items = {{"打开", "最近打开", "保存", "字体", "语法着色",
+                                       "查看颜色图表", "编译成网页", "预览网页", "网页选项"},
+                                      {"撤销", "重做", "剪切", "复制", "粘贴", "全选", "查找…",
+                                       "替换…", "查找下一个", "查找上一个"},
+                                      {"编辑格式", "命令后缀", "关于"}};
     for (int i = 0; i < tops.size(); ++i) {
         seen.clear();
         for (QAction *a : tops[i]->menu()->actions())
@@ -333,127 +305,6 @@ void TestMainWindow::syntaxColouringRemembered()
     QTRY_VERIFY(anyColouredText());
 }
 
-void TestMainWindow::compileWritesPage_data()
-{
-    QTest::addColumn<QString>("source");
-    QTest::addColumn<QString>("chosen");
-    QTest::addColumn<QString>("written");
-    QTest::addColumn<QByteArray>("bytes");
-
-    QTest::newRow("page") << "<开始><身体 背景颜色=#FFFFCC>你好</身体><结束>"
-                          << "page"
-                          << "page.htm"
-                          << tesselvo::encodeGbk(u"<html><body bgcolor=#FFFFCC>你好</body></html>",
-                                                 tesselvo::LineEnd::Lf)
-                                 .bytes;
-    QTest::newRow("extension twice") << "<结束>"
-                                     << "page.htm"
-                                     << "page.htm.htm" << QByteArray("</html>");
-    QTest::newRow("empty source") << ""
-                                  << "empty"
-                                  << "empty.htm" << QByteArray();
-    QTest::newRow("no keyword") << "hello\nworld"
-                                << "plain"
-                                << "plain.htm" << QByteArray("hello\nworld");
-}
-
-void TestMainWindow::compileWritesPage()
-{
-    QFETCH(QString, source);
-    QFETCH(QString, chosen);
-    QFETCH(QString, written);
-    QFETCH(QByteArray, bytes);
-
-    editor()->setPlainText(source);
-    platform->fileAnswers.append(dir->filePath(chosen));
-    window->onCompilePage();
-    QCOMPARE(platform->warnings, QStringList());
-    QCOMPARE(readFile(dir->filePath(written)), bytes);
-    QCOMPARE(window->pageText(), bytes);
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList {written});
-}
-
-void TestMainWindow::compileCancelledWritesNothing()
-{
-    editor()->setPlainText(QStringLiteral("<开始>"));
-    const QString before = QDir::currentPath();
-    QDir::setCurrent(dir->path());
-    window->onCompilePage(); // no answer: cancelled
-    QDir::setCurrent(before);
-    QCOMPARE(platform->dialogsShown.size(), 1);
-    QVERIFY(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    QVERIFY(platform->warnings.isEmpty());
-}
-
-void TestMainWindow::compileOverLongerFile()
-{
-    const QString path = dir->filePath(QStringLiteral("page.htm"));
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write(QByteArray(10000, 'x'));
-    old.close();
-
-    editor()->setPlainText(QStringLiteral("<开始>"));
-    platform->fileAnswers.append(dir->filePath(QStringLiteral("page")));
-    window->onCompilePage();
-    QCOMPARE(readFile(path), QByteArray("<html>"));
-}
-
-void TestMainWindow::compileToUnwritablePlaceWarns()
-{
-    // A folder where the page file should be stands in for any write failure;
-    // it fails for root too.
-    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("taken.htm")));
-    const QString missingDir = dir->filePath(QStringLiteral("no/such/folder/page"));
-    editor()->setPlainText(QStringLiteral("<开始>"));
-    platform->fileAnswers.append(missingDir);
-    platform->fileAnswers.append(dir->filePath(QStringLiteral("taken")));
-    window->onCompilePage();
-    window->onCompilePage();
-    QCOMPARE(platform->warnings.size(), 2);
-    QVERIFY2(platform->warnings[0].contains(missingDir + QStringLiteral(".htm")),
-             qPrintable(platform->warnings[0]));
-    QVERIFY2(platform->warnings[1].contains(dir->filePath(QStringLiteral("taken.htm"))),
-             qPrintable(platform->warnings[1]));
-    // The system's reason follows the path.
-    for (const QString &w : platform->warnings)
-        QVERIFY2(!w.section(QStringLiteral(".htm”："), 1).trimmed().isEmpty(), qPrintable(w));
-    // The page buffer keeps the translated text all the same.
-    QCOMPARE(window->pageText(), QByteArray("<html>"));
-}
-
-void TestMainWindow::refusesCharacterOutsideGbk_data()
-{
-    QTest::addColumn<Handler>("handler");
-    QTest::newRow("compile") << &MainWindow::onCompilePage;
-    QTest::newRow("save source") << &MainWindow::onSaveSource;
-    QTest::newRow("preview") << &MainWindow::onPreviewPage;
-}
-
-// Refused before any name is asked for: no dialog, nothing written.
-void TestMainWindow::refusesCharacterOutsideGbk()
-{
-    QFETCH(Handler, handler);
-    editor()->setPlainText(QStringLiteral("<开始>\n笑😀"));
-    platform->fileAnswers << dir->filePath(QStringLiteral("page"));
-    (window->*handler)();
-    QVERIFY(platform->dialogsShown.isEmpty());
-    QCOMPARE(platform->warnings.size(), 1);
-    QVERIFY(platform->warnings[0].contains(QStringLiteral("😀")));
-    QVERIFY(platform->warnings[0].contains(QStringLiteral("第 2 行第 2 列")));
-    QVERIFY(QDir(dir->path()).entryList(QDir::Files).isEmpty());
-    QVERIFY(platform->openedUrls.isEmpty());
-}
-
-void TestMainWindow::compileKeepsSource()
-{
-    const QString source = QStringLiteral("<开始>\n<结束>");
-    editor()->setPlainText(source);
-    platform->fileAnswers.append(dir->filePath(QStringLiteral("p")));
-    window->onCompilePage();
-    QCOMPARE(editor()->toPlainText(), source);
-}
-
 // The stand-ins for bytes that are not text survive the editor widget, so a
 // file shown in it and written back keeps every byte.
 void TestMainWindow::editorKeepsEveryByte()
@@ -463,136 +314,6 @@ void TestMainWindow::editorKeepsEveryByte()
     editor()->setPlainText(decoded.text);
     QCOMPARE(tesselvo::encodeGbk(editor()->toPlainText(), decoded.lineEnd).bytes.toHex(' '),
              bytes.toHex(' '));
-}
-
-void TestMainWindow::sourceRoundTrip_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("shown");
-
-    const QByteArray page
-        = tesselvo::encodeGbk(u"<开始>\n<身体>你好\n", tesselvo::LineEnd::CrLf).bytes;
-    QTest::newRow("Chinese, CR LF") << page << "<开始>\n<身体>你好\n";
-    QTest::newRow("LF, no final line end") << QByteArray("<b>\nx") << "<b>\nx";
-    QTest::newRow("bytes that are not GBK") << QByteArray(
-        "\xB1\xED\r\xFF\x80\x81"
-        "a\n\xAA\xA1\xB1",
-        11) << QString();
-    QTest::newRow("empty") << QByteArray() << "";
-    QTest::newRow("foreign text file")
-        << QByteArray("# notes\n\ttab  and spaces \n\n") << "# notes\n\ttab  and spaces \n\n";
-}
-
-void TestMainWindow::sourceRoundTrip()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, shown);
-
-    const QString in = dir->filePath(QStringLiteral("in.rrr"));
-    writeFile(in, bytes);
-    editor()->setPlainText(QStringLiteral("replaced by the file"));
-    platform->fileAnswers << in << dir->filePath(QStringLiteral("out"));
-    window->onOpenSource();
-    if (!shown.isNull())
-        QCOMPARE(editor()->toPlainText(), shown);
-    window->onSaveSource();
-    QCOMPARE(platform->warnings, QStringList());
-    QCOMPARE(platform->dialogsShown, (QStringList {"通用对话框2", "通用对话框1"}));
-    QCOMPARE(platform->dialogFilters, (QStringList {"编辑器文件 (*.rrr)", "编辑器文件 (*.rrr)"}));
-    QCOMPARE(readFile(dir->filePath(QStringLiteral("out.rrr"))).toHex(' '), bytes.toHex(' '));
-}
-
-void TestMainWindow::saveSourceAppendsExtension_data()
-{
-    QTest::addColumn<QString>("chosen");
-    QTest::addColumn<QString>("written");
-    QTest::newRow("plain name") << "notes"
-                                << "notes.rrr";
-    QTest::newRow("existing source file") << "notes.rrr"
-                                          << "notes.rrr.rrr";
-}
-
-void TestMainWindow::saveSourceAppendsExtension()
-{
-    QFETCH(QString, chosen);
-    QFETCH(QString, written);
-    editor()->setPlainText(QStringLiteral("<开始>"));
-    platform->fileAnswers << dir->filePath(chosen);
-    window->onSaveSource();
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList {written});
-    QCOMPARE(readFile(dir->filePath(written)), QByteArray("<\xBF\xAA\xCA\xBC>"));
-}
-
-void TestMainWindow::saveSourceOverLongerFile()
-{
-    const QString path = dir->filePath(QStringLiteral("notes.rrr"));
-    writeFile(path, QByteArray(10000, 'x'));
-    editor()->setPlainText(QStringLiteral("short"));
-    platform->fileAnswers << dir->filePath(QStringLiteral("notes"));
-    window->onSaveSource();
-    QCOMPARE(readFile(path), QByteArray("short"));
-}
-
-void TestMainWindow::cancelledSourceDialogsChangeNothing()
-{
-    const QString text = QStringLiteral("<开始>\n保留");
-    editor()->setPlainText(text);
-    const QString before = QDir::currentPath();
-    QDir::setCurrent(dir->path());
-    window->onOpenSource(); // no answers: both cancelled
-    window->onSaveSource();
-    QDir::setCurrent(before);
-    QCOMPARE(platform->dialogsShown.size(), 2);
-    QCOMPARE(editor()->toPlainText(), text);
-    QVERIFY(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    QVERIFY(platform->warnings.isEmpty());
-}
-
-void TestMainWindow::openFailureKeepsEditor()
-{
-    const QString text = QStringLiteral("<开始>");
-    editor()->setPlainText(text);
-    const QString missing = dir->filePath(QStringLiteral("missing.rrr"));
-    platform->fileAnswers << missing << dir->path();
-    window->onOpenSource();
-    window->onOpenSource();
-    QCOMPARE(editor()->toPlainText(), text);
-    QCOMPARE(platform->warnings.size(), 2);
-    QVERIFY2(platform->warnings[0].startsWith(QStringLiteral("无法打开源文件“%1”：").arg(missing)),
-             qPrintable(platform->warnings[0]));
-    QVERIFY2(platform->warnings[1].contains(dir->path()), qPrintable(platform->warnings[1]));
-    for (const QString &w : platform->warnings)
-        QVERIFY2(!w.section(QStringLiteral("”："), 1).trimmed().isEmpty(), qPrintable(w));
-}
-
-void TestMainWindow::saveSourceFailureWarns()
-{
-    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("taken.rrr")));
-    const QString missingDir = dir->filePath(QStringLiteral("no/such/folder/notes"));
-    editor()->setPlainText(QStringLiteral("<开始>"));
-    platform->fileAnswers << missingDir << dir->filePath(QStringLiteral("taken"));
-    window->onSaveSource();
-    window->onSaveSource();
-    QCOMPARE(platform->warnings.size(), 2);
-    QVERIFY2(platform->warnings[0].startsWith(
-                 QStringLiteral("无法写入源文件“%1.rrr”：").arg(missingDir)),
-             qPrintable(platform->warnings[0]));
-    QVERIFY2(platform->warnings[1].contains(dir->filePath(QStringLiteral("taken.rrr"))),
-             qPrintable(platform->warnings[1]));
-    QVERIFY(QFileInfo(dir->filePath(QStringLiteral("taken.rrr"))).isDir());
-}
-
-void TestMainWindow::openCutsAtZeroByte()
-{
-    const QString path = dir->filePath(QStringLiteral("zero.rrr"));
-    writeFile(path, QByteArray("<\xBF\xAA\xCA\xBC>\0<rest>", 13));
-    platform->fileAnswers << path;
-    window->onOpenSource();
-    QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>"));
-    QCOMPARE(platform->warnings.size(), 1);
-    QVERIFY2(platform->warnings[0].contains(path), qPrintable(platform->warnings[0]));
-    QVERIFY2(platform->warnings[0].contains(QStringLiteral("第 7 个字节")),
-             qPrintable(platform->warnings[0]));
 }
 
 // Double-click and Enter both pick an item; the word goes to the very end,

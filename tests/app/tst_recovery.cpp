@@ -9,6 +9,7 @@
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "platform.h"
+#include "sourcedocument.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -65,7 +66,7 @@ int runEditor(int argc, char **argv)
 
     if (args.value(2) == QStringLiteral("type")) {
         if (!args.value(3).isEmpty())
-            window.openSource(args.value(3));
+            window.document().open(args.value(3));
         editor->moveCursor(QTextCursor::End);
         type(editor, args.value(4));
         say(QStringLiteral("typed"));
@@ -93,13 +94,13 @@ int runEditor(int argc, char **argv)
         }
     });
     answering.start(50);
-    window.offerRecovery();
+    window.document().offerRecovery();
     if (!asked) {
         say(QStringLiteral("no question"));
         return 0;
     }
     window.onSaveSource();
-    say(window.hasUnsavedChanges() ? QStringLiteral("unsaved") : QStringLiteral("saved"));
+    say(window.document().isModified() ? QStringLiteral("unsaved") : QStringLiteral("saved"));
     window.close();
     return 0;
 }

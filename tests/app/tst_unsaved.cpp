@@ -1,11 +1,9 @@
-// Unsaved changes: the question before they would be lost, the recovery file
-// that keeps them through a crash, saving back to the same file, recent
-// files and the 编辑 menu.
+// The window's side of unsaved changes: the state shown below the controls,
+// the question before closing, opening or dropping a file over them, the
+// recent files' menu and the 编辑 menu.
 
 #include "findreplace.h"
 #include "gbktext.h"
-#include "recoveryfile.h"
-#include "recoverywriter.h"
 #include "windowtest.h"
 
 #include <QAction>
@@ -17,14 +15,10 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
-#include <QTextDocument>
 
 using tesselvo::MainWindow;
 using SaveAnswer = tesselvo::Platform::SaveAnswer;
-using RestoreAnswer = tesselvo::Platform::RestoreAnswer;
 
 namespace {
 
@@ -32,9 +26,6 @@ QByteArray gbk(const QString &text, tesselvo::LineEnd lineEnd = tesselvo::LineEn
 {
     return tesselvo::encodeGbk(text, lineEnd).bytes;
 }
-
-// A CR LF file with a stray byte and a carriage return that is no line end.
-const QByteArray kOddFile("<\xBF\xAA\xCA\xBC>\r\n\xFF\x80\r\r\nx", 14);
 
 } // namespace
 
@@ -46,15 +37,7 @@ private slots:
     void unsavedStateShown();
     void questionBeforeChangesAreLost_data();
     void questionBeforeChangesAreLost();
-    void noQuestionWithoutChangesOrFile();
 
-    void recoveryFollowsUnsavedText();
-    void recoveryWrittenBetweenEvents();
-    void leftRecoveryOffered_data();
-    void leftRecoveryOffered();
-
-    void saveProposesSourceFile();
-    void dialogFoldersRemembered();
     void recentFiles();
 
     void editMenuWorksOnEditor();
@@ -62,9 +45,6 @@ private slots:
 private:
     void type(const QString &text) const;
     QString writeSource(const QString &name, const QByteArray &bytes) const;
-    QString dataFolder() const { return dir->filePath(QStringLiteral("data")); }
-    QStringList recoveryFiles() const;
-    QByteArray recoveryBytes() const;
     QAction *menuItem(const QString &menu, const QString &item) const;
     QString stateShown() const
     {
@@ -98,21 +78,6 @@ QString TestUnsaved::writeSource(const QString &name, const QByteArray &bytes) c
     return path;
 }
 
-QStringList TestUnsaved::recoveryFiles() const
-{
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-        .entryList({QStringLiteral("recovery-*.rrr")}, QDir::Files);
-}
-
-QByteArray TestUnsaved::recoveryBytes() const
-{
-    const QStringList files = recoveryFiles();
-    if (files.size() != 1)
-        return QByteArray("<%1 recovery files>").replace("%1", QByteArray::number(files.size()));
-    return readFile(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                        .filePath(files.first()));
-}
-
 QAction *TestUnsaved::menuItem(const QString &menu, const QString &item) const
 {
     for (QAction *top : window->menuBar()->actions())
@@ -136,15 +101,15 @@ void TestUnsaved::unsavedStateShown()
 {
     QCOMPARE(stateShown(), QStringLiteral("未命名"));
     type(QStringLiteral("<开始>"));
-    QVERIFY(window->hasUnsavedChanges());
+    QVERIFY(window->document().isModified());
     QCOMPARE(stateShown(), QStringLiteral("未命名（有未保存的修改）"));
     // Undone back to the saved text, nothing is unsaved.
     editor()->undo();
-    QVERIFY(!window->hasUnsavedChanges());
+    QVERIFY(!window->document().isModified());
     QCOMPARE(stateShown(), QStringLiteral("未命名"));
 
     const QString path = writeSource(QStringLiteral("notes.rrr"), "<b>");
-    window->openSource(path);
+    window->document().open(path);
     QVERIFY(stateShown().startsWith(QStringLiteral("notes.rrr　　")));
     QVERIFY(stateShown().contains(QDir::toNativeSeparators(dir->path()).right(6)));
     type(QStringLiteral("表"));
@@ -208,7 +173,7 @@ void TestUnsaved::questionBeforeChangesAreLost()
         wentOn = editor()->toPlainText() == QStringLiteral("<other>");
         if (!wentOn)
             QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>\n你好"));
-        QCOMPARE(window->hasUnsavedChanges(), !wentOn);
+        QCOMPARE(window->document().isModified(), !wentOn);
     }
     QCOMPARE(platform->questions, QStringList {QStringLiteral("是否保存对源文件的修改？")});
     QCOMPARE(wentOn, goesOn);
@@ -217,211 +182,13 @@ void TestUnsaved::questionBeforeChangesAreLost()
     QVERIFY(platform->warnings.isEmpty());
 }
 
-void TestUnsaved::noQuestionWithoutChangesOrFile()
-{
-    const QString path = writeSource(QStringLiteral("a.rrr"), "<a>");
-    window->openSource(path);
-    type(QStringLiteral("x"));
-    editor()->undo();
-    window->openSource(path);
-    // A file that cannot be read costs no question and keeps the text.
-    type(QStringLiteral("y"));
-    window->openSource(dir->filePath(QStringLiteral("missing.rrr")));
-    QCOMPARE(platform->warnings.size(), 1);
-    QCOMPARE(editor()->toPlainText(), QStringLiteral("y<a>"));
-    QVERIFY(platform->questions.isEmpty());
-    editor()->undo();
-    QVERIFY(window->close());
-    QVERIFY(platform->questions.isEmpty());
-}
-
-// A big text goes to the recovery file a step at a time, the window taking
-// events in between; an edit meanwhile drops the half-written copy, and the
-// copy that is finished holds the bytes a save writes.
-void TestUnsaved::recoveryWrittenBetweenEvents()
-{
-    QTextDocument document;
-    QString text;
-    for (int i = 0; i < 60000; ++i)
-        text += QStringLiteral("<表格 宽度=%1>你好\u00A0世界\u2028第二行</表格>\n").arg(i);
-    document.setPlainText(text);
-    tesselvo::RecoveryFile file(dir->filePath(QStringLiteral("steps")));
-    tesselvo::RecoveryWriter writer(&document, file);
-    QSignalSpy finished(&writer, &tesselvo::RecoveryWriter::finished);
-    const QString copy
-        = dir->filePath(QStringLiteral("steps/") + QFileInfo(file.path()).fileName());
-
-    writer.start(QStringLiteral("/a/b.rrr"), tesselvo::LineEnd::CrLf);
-    QVERIFY(writer.busy());
-    QVERIFY(!QFileInfo::exists(copy));
-    QTextCursor(&document).insertText(QStringLiteral("新"));
-    QTRY_VERIFY(!writer.busy());
-    QVERIFY(finished.isEmpty());
-    QVERIFY(!QFileInfo::exists(copy));
-
-    writer.start(QStringLiteral("/a/b.rrr"), tesselvo::LineEnd::CrLf);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
-    QCOMPARE(finished[0][0].toBool(), true);
-    const QByteArray saved
-        = tesselvo::encodeGbk(document.toPlainText(), tesselvo::LineEnd::CrLf).bytes;
-    const QByteArray written = readFile(copy);
-    QCOMPARE(written.size(), saved.size());
-    QVERIFY(written == saved);
-}
-
-// Written a little after typing, as a save would write it; gone after a
-// save, after an undo back to the saved text and after a clean end.
-void TestUnsaved::recoveryFollowsUnsavedText()
-{
-    const QString path = writeSource(QStringLiteral("odd.rrr"), kOddFile);
-    window->openSource(path);
-    QVERIFY(recoveryFiles().isEmpty());
-    QTextCursor end = editor()->textCursor();
-    end.movePosition(QTextCursor::End);
-    editor()->setTextCursor(end);
-    type(QStringLiteral("表\n"));
-    const QByteArray expected = kOddFile + "\xB1\xED\r\n";
-    QTRY_COMPARE_WITH_TIMEOUT(recoveryBytes().toHex(' '), expected.toHex(' '), 5000);
-
-    platform->fileAnswers << FakePlatform::kTakeProposal;
-    window->onSaveSource();
-    QCOMPARE(readFile(path).toHex(' '), expected.toHex(' '));
-    QVERIFY(recoveryFiles().isEmpty());
-
-    type(QStringLiteral("z"));
-    QTRY_COMPARE_WITH_TIMEOUT(recoveryBytes(), expected + "z", 5000);
-    editor()->undo();
-    QTRY_VERIFY_WITH_TIMEOUT(recoveryFiles().isEmpty(), 5000);
-
-    type(QStringLiteral("笑"));
-    QTRY_COMPARE_WITH_TIMEOUT(recoveryFiles().size(), 1, 5000);
-    platform->saveAnswers << SaveAnswer::Discard;
-    QVERIFY(window->close());
-    QVERIFY(recoveryFiles().isEmpty());
-}
-
-void TestUnsaved::leftRecoveryOffered_data()
-{
-    QTest::addColumn<QList<RestoreAnswer>>("answers");
-    QTest::addColumn<QString>("restored"); // the editor's text afterwards; null: none
-    QTest::addColumn<QString>("sourcePath");
-    QTest::addColumn<int>("left"); // recovery files left for a later start
-
-    QTest::newRow("restore newest") << QList<RestoreAnswer> {RestoreAnswer::Restore}
-                                    << QString::fromUtf8("新的\n") << "new.rrr" << 1;
-    QTest::newRow("discard, restore older")
-        << QList<RestoreAnswer> {RestoreAnswer::Discard, RestoreAnswer::Restore}
-        << QString::fromUtf8("旧的") << QString() << 0;
-    QTest::newRow("discard both") << QList<RestoreAnswer> {RestoreAnswer::Discard,
-                                                           RestoreAnswer::Discard}
-                                  << QString() << QString() << 0;
-}
-
-// Two editors that were killed left their files; the newest is offered first.
-void TestUnsaved::leftRecoveryOffered()
-{
-    QFETCH(QList<RestoreAnswer>, answers);
-    QFETCH(QString, restored);
-    QFETCH(QString, sourcePath);
-    QFETCH(int, left);
-
-    const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    QVERIFY(data.mkpath(QStringLiteral(".")));
-    auto leave = [&](const QString &name, const QByteArray &bytes, const QByteArray &info,
-                     const QDateTime &written) {
-        for (const auto &[suffix, content] :
-             {std::pair {QStringLiteral(".rrr"), bytes}, {QStringLiteral(".info"), info}}) {
-            QFile f(data.filePath(name + suffix));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
-            f.flush();
-            f.setFileTime(written, QFileDevice::FileModificationTime);
-        }
-    };
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString newSource = dir->filePath(QStringLiteral("new.rrr"));
-    leave(QStringLiteral("recovery-1-aaaaaaaa"), gbk(QStringLiteral("旧的")), "lineEnd=lf\n",
-          now.addSecs(-600));
-    leave(QStringLiteral("recovery-2-bbbbbbbb"), "\xD0\xC2\xB5\xC4\r\n",
-          "path=" + newSource.toUtf8().toPercentEncoding() + "\nlineEnd=crlf\n", now.addSecs(-60));
-
-    platform->restoreAnswers = answers;
-    window->offerRecovery();
-    QCOMPARE(platform->questions.size(), answers.size());
-    QVERIFY2(platform->questions[0].contains(QDir::toNativeSeparators(newSource)),
-             qPrintable(platform->questions[0]));
-    QVERIFY(platform->questions[0].contains(
-        now.addSecs(-60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
-    if (answers.size() > 1)
-        QVERIFY2(platform->questions[1].contains(QStringLiteral("未保存过的新源文件")),
-                 qPrintable(platform->questions[1]));
-
-    if (restored.isNull()) {
-        QCOMPARE(editor()->toPlainText(), QString());
-        QVERIFY(!window->hasUnsavedChanges());
-        QVERIFY(recoveryFiles().isEmpty());
-        return;
-    }
-    QCOMPARE(editor()->toPlainText(), restored);
-    QVERIFY(window->hasUnsavedChanges());
-    QCOMPARE(window->sourcePath(), sourcePath.isEmpty() ? QString() : dir->filePath(sourcePath));
-    // This editor keeps the text in its own file at once; the one it came
-    // from is gone, any other stays for a later start.
-    QCOMPARE(recoveryFiles().size(), 1 + left);
-    // The save writes what was left, line ends and all.
-    platform->fileAnswers << dir->filePath(QStringLiteral("saved"));
-    window->onSaveSource();
-    QCOMPARE(readFile(dir->filePath(QStringLiteral("saved.rrr"))),
-             gbk(restored, sourcePath.isEmpty() ? tesselvo::LineEnd::Lf : tesselvo::LineEnd::CrLf));
-    QCOMPARE(recoveryFiles().size(), left);
-}
-
-// Taking the proposed name writes the opened file again; the page is
-// proposed the same name.
-void TestUnsaved::saveProposesSourceFile()
-{
-    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("sub")));
-    const QString path = writeSource(QStringLiteral("sub/notes.rrr"), "old");
-    window->openSource(path);
-    type(QStringLiteral("新"));
-    platform->fileAnswers << FakePlatform::kTakeProposal << FakePlatform::kTakeProposal;
-    window->onSaveSource();
-    window->onCompilePage();
-    QCOMPARE(platform->proposals, (QStringList {"notes", "notes"}));
-    QCOMPARE(platform->dialogFolders, (QStringList {dir->filePath("sub"), dir->filePath("sub")}));
-    QCOMPARE(readFile(path), QByteArray("\xD0\xC2old"));
-    QCOMPARE(readFile(dir->filePath(QStringLiteral("sub/notes.htm"))), QByteArray("\xD0\xC2old"));
-    QCOMPARE(QDir(dir->filePath(QStringLiteral("sub"))).entryList(QDir::Files),
-             (QStringList {"notes.htm", "notes.rrr"}));
-    QVERIFY(!window->hasUnsavedChanges());
-}
-
-// The source dialogs open beside the source file, the page dialog where the
-// last page went; between runs too.
-void TestUnsaved::dialogFoldersRemembered()
-{
-    for (const char *folder : {"sources", "pages"})
-        QVERIFY(QDir(dir->path()).mkdir(QString::fromLatin1(folder)));
-    editor()->setPlainText(QStringLiteral("<开始>"));
-    platform->fileAnswers << dir->filePath(QStringLiteral("pages/p"))
-                          << dir->filePath(QStringLiteral("sources/s"));
-    window->onCompilePage();
-    window->onSaveSource();
-    restartWindow();
-    platform->dialogFolders.clear();
-    window->onOpenSource();
-    window->onCompilePage();
-    QCOMPARE(platform->dialogFolders,
-             (QStringList {dir->filePath("sources"), dir->filePath("pages")}));
-}
-
 void TestUnsaved::recentFiles()
 {
     const QString a = writeSource(QStringLiteral("a.rrr"), "<a>");
     const QString b = writeSource(QStringLiteral("b&c.rrr"), "<b>");
-    window->openSource(a);
-    window->openSource(b);
-    window->openSource(a);
+    window->document().open(a);
+    window->document().open(b);
+    window->document().open(a);
     restartWindow();
     QAction *recent = menuItem(QStringLiteral("文件"), QStringLiteral("最近打开"));
     QVERIFY(recent && recent->menu());

@@ -2,6 +2,8 @@
 
 #include "fakeplatform.h"
 #include "mainwindow.h"
+#include "pageactions.h"
+#include "sourcedocument.h"
 
 #include <QFile>
 #include <QPlainTextEdit>

@@ -1,0 +1,123 @@
+#include "pageactions.h"
+
+#include "controls.h"
+#include "pageoptionsdialog.h"
+#include "platform.h"
+#include "settings.h"
+#include "sourcedocument.h"
+#include "wholefile.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <string_view>
+
+namespace tesselvo {
+
+namespace {
+
+std::string_view view(const QByteArray &bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+} // namespace
+
+PageActions::PageActions(SourceDocument &document, Platform &platform, QWidget *owner)
+    : QObject(owner), m_document(document), m_platform(platform), m_owner(owner),
+      m_options(PageOptionsDialog::load(*programSettings()))
+{
+    通用对话框3 = fileDialog(owner, "通用对话框3", QStringLiteral("编译成网页"),
+                             QFileDialog::AcceptSave, QStringLiteral("网页文件 (*.htm)"));
+}
+
+PageActions::~PageActions() = default;
+
+// The page the source makes with these options; nothing when the text
+// cannot be written as GBK or the page cannot be made (the warning says
+// why).
+std::optional<QByteArray> PageActions::madePage(const PageOptions &options, const QString &refusal)
+{
+    const std::optional<QByteArray> source = m_document.encoded(refusal);
+    if (!source)
+        return std::nullopt;
+    MadePage made = makePage(view(*source), options);
+    if (made.failure) {
+        m_platform.showWarning(m_owner,
+                               refusal.arg(QStringLiteral("第 %1 行第 %2 列的字节不是 GBK 文字，"
+                                                          "无法做成 UTF-8 网页。请删去它，"
+                                                          "或在“网页选项”里不选 UTF-8。")
+                                               .arg(made.failure->line)
+                                               .arg(made.failure->column)));
+        return std::nullopt;
+    }
+    return QByteArray::fromStdString(made.page);
+}
+
+void PageActions::compile()
+{
+    std::optional<QByteArray> page = madePage(m_options, QStringLiteral("无法编译成网页：%1"));
+    if (!page)
+        return;
+    m_pageText = std::move(*page);
+    emit compiled(m_pageText);
+    m_document.writeThroughDialog(*通用对话框3, SourceDocument::Folder::Page,
+                                  QStringLiteral(".htm"), m_pageText,
+                                  QStringLiteral("无法写入网页文件“%1”：%2"));
+}
+
+// The page as a compile would write it, in a folder of the program's own that
+// goes when the program ends; each preview gets a new name so that a browser
+// never shows an older one from its cache. It always says its encoding, and
+// its relative addresses lead to the source's folder (else the last page's,
+// else the home folder), so the page's own pictures show.
+void PageActions::preview()
+{
+    PageOptions options = m_options;
+    options.declareCharset = true;
+    std::optional<QByteArray> page = madePage(options, QStringLiteral("无法预览网页：%1"));
+    if (!page)
+        return;
+    const QString source = m_document.path();
+    QString folder = source.isEmpty() ? QString() : QFileInfo(source).absolutePath();
+    if (folder.isEmpty())
+        folder = m_document.rememberedFolder(SourceDocument::Folder::Page);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QByteArray base = "<base href=\""
+        + QUrl::fromLocalFile(QDir(folder).absolutePath() + u'/').toEncoded() + "\">";
+    page->insert(static_cast<qsizetype>(charsetDeclaration(options).size()), base);
+    if (!m_previewFolder || !m_previewFolder->isValid()) {
+        m_previewFolder = std::make_unique<QTemporaryDir>();
+        if (!m_previewFolder->isValid()) {
+            m_platform.showWarning(
+                m_owner, QStringLiteral("无法预览网页：%1").arg(m_previewFolder->errorString()));
+            return;
+        }
+    }
+    const QString path
+        = m_previewFolder->filePath(QStringLiteral("preview-%1.htm").arg(++m_previewCount));
+    if (const std::optional<QString> reason = writeWholeFile(path, *page)) {
+        m_platform.showWarning(m_owner,
+                               QStringLiteral("无法写入预览网页“%1”：%2").arg(path, *reason));
+        return;
+    }
+    m_platform.openUrl(QUrl::fromLocalFile(path));
+}
+
+// How pages are made, kept for the next start; the marks follow at once.
+void PageActions::chooseOptions()
+{
+    PageOptionsDialog dialog(m_owner);
+    dialog.setOptions(m_options);
+    if (m_platform.runDialog(dialog) != QDialog::Accepted)
+        return;
+    m_options = dialog.options();
+    PageOptionsDialog::save(*programSettings(), m_options);
+    emit optionsChanged(m_options);
+}
+
+} // namespace tesselvo

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "page.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QFileDialog;
+class QTemporaryDir;
+class QWidget;
+
+namespace tesselvo {
+
+class Platform;
+class SourceDocument;
+
+// What is done with the page the source makes: 编译成网页 writes it to a file
+// the user names, 预览网页 hands it to the browser, 网页选项 sets how it is
+// made. All three make it through the one page function.
+class PageActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `owner` owns the save-page dialog (通用对话框3) and the messages.
+    PageActions(SourceDocument &document, Platform &platform, QWidget *owner);
+    ~PageActions() override;
+
+    // The translated text of the last compile, as written to the page file.
+    const QByteArray &pageText() const { return m_pageText; }
+    // How pages are made, kept between runs.
+    const PageOptions &options() const { return m_options; }
+
+    void compile();
+    void preview();
+    void chooseOptions();
+
+signals:
+    // A compile made this page (written to a file or not).
+    void compiled(const QByteArray &page);
+    void optionsChanged(const PageOptions &options);
+
+private:
+    std::optional<QByteArray> madePage(const PageOptions &options, const QString &refusal);
+
+    SourceDocument &m_document;
+    Platform &m_platform;
+    QWidget *m_owner;
+    QFileDialog *通用对话框3 = nullptr; // save page
+    QByteArray m_pageText;
+    PageOptions m_options;
+    // Preview pages live here until the program ends; made at the first
+    // preview.
+    std::unique_ptr<QTemporaryDir> m_previewFolder;
+    int m_previewCount = 0;
+};
+
+} // namespace tesselvo

@@ -1,0 +1,378 @@
+#include "sourcedocument.h"
+
+#include "controls.h"
+#include "platform.h"
+#include "recoveryfile.h"
+#include "recoverywriter.h"
+#include "settings.h"
+#include "wholefile.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+namespace tesselvo {
+
+namespace {
+
+constexpr char16_t kRecentKey[] = u"files/recent";
+// The folders the file dialogs were last used in: one for source files, one
+// for pages.
+constexpr char16_t kSourceFolderKey[] = u"folders/source";
+constexpr char16_t kPageFolderKey[] = u"folders/page";
+
+// Files are read and decoded this much at a time.
+constexpr qsizetype kSourcePiece = 256 << 10;
+
+QString recoveryFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString folderKey(SourceDocument::Folder folder)
+{
+    return QString::fromUtf16(folder == SourceDocument::Folder::Page ? kPageFolderKey
+                                                                     : kSourceFolderKey);
+}
+
+} // namespace
+
+SourceDocument::SourceDocument(QTextDocument *text, Platform &platform, QWidget *owner)
+    : QObject(owner), m_text(text), m_platform(platform), m_owner(owner)
+{
+    const QString sourceFilter = QStringLiteral("编辑器文件 (*.rrr)");
+    通用对话框1 = fileDialog(owner, "通用对话框1", QStringLiteral("保存源文件"),
+                             QFileDialog::AcceptSave, sourceFilter);
+    通用对话框2 = fileDialog(owner, "通用对话框2", QStringLiteral("打开源文件"),
+                             QFileDialog::AcceptOpen, sourceFilter);
+
+    m_recovery = std::make_unique<RecoveryFile>(recoveryFolder());
+    m_recoveryWriter = new RecoveryWriter(m_text, *m_recovery, this);
+    connect(m_recoveryWriter, &RecoveryWriter::finished, this, &SourceDocument::onRecoveryWritten);
+    m_recoveryTimer = new QTimer(this);
+    m_recoveryTimer->setSingleShot(true);
+    m_recoveryTimer->setInterval(kRecoveryDelayMs);
+    connect(m_recoveryTimer, &QTimer::timeout, this, &SourceDocument::writeRecovery);
+    connect(m_text, &QTextDocument::contentsChanged, this, &SourceDocument::onEdited);
+    connect(m_text, &QTextDocument::modificationChanged, this, &SourceDocument::stateChanged);
+}
+
+SourceDocument::~SourceDocument() = default;
+
+bool SourceDocument::isModified() const
+{
+    return m_text->isModified();
+}
+
+void SourceDocument::openThroughDialog()
+{
+    proposeFolder(*通用对话框2, Folder::Source);
+    if (const std::optional<QString> chosen = m_platform.runFileDialog(*通用对话框2)) {
+        rememberFolder(Folder::Source, *chosen);
+        open(*chosen);
+    }
+}
+
+// A file that cannot be read costs no question about the text in the editor.
+void SourceDocument::open(const QString &path)
+{
+    TextSurvey surveyed;
+    std::optional<QString> error = survey(path, surveyed);
+    if (!error && isModified()) {
+        if (!settleUnsavedChanges())
+            return;
+        // The save just made may have written this very file.
+        surveyed = TextSurvey();
+        error = survey(path, surveyed);
+    }
+    if (!error)
+        error = load(path, surveyed);
+    if (error) {
+        m_platform.showWarning(m_owner, QStringLiteral("无法打开源文件“%1”：%2").arg(path, *error));
+        return;
+    }
+    setPath(path);
+    // Saving now would silently drop everything from the zero byte on.
+    if (const std::optional<qsizetype> cutAt = surveyed.cutAt())
+        m_platform.showWarning(
+            m_owner,
+            QStringLiteral("源文件“%1”的第 %2 个字节是零字节，只载入了它前面的 %3 "
+                           "个字节。保存时，零字节及其后的内容不会写回文件。")
+                .arg(path)
+                .arg(*cutAt + 1)
+                .arg(*cutAt));
+}
+
+// Reads the file once for what its text holds before it is decoded.
+std::optional<QString> SourceDocument::survey(const QString &path, TextSurvey &survey)
+{
+    return readFileInPieces(path, kSourcePiece, [&survey](QByteArrayView bytes) {
+        survey.feed(bytes);
+        return !survey.cutAt();
+    });
+}
+
+// Makes the file's text the document's, a piece at a time straight into it,
+// so that a long file is never held whole, raw and decoded, beside the
+// editor's own copy. The text so far cannot be undone.
+std::optional<QString> SourceDocument::load(const QString &path, const TextSurvey &survey)
+{
+    setLineEnd(survey.lineEnd());
+    GbkDecoder decoder(survey.lineEnd());
+    qsizetype left = survey.cutAt().value_or(std::numeric_limits<qsizetype>::max());
+    m_text->setUndoRedoEnabled(false);
+    QTextCursor cursor(m_text);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    std::optional<QString> error = readFileInPieces(path, kSourcePiece, [&](QByteArrayView bytes) {
+        bytes = bytes.first(std::min(bytes.size(), left));
+        left -= bytes.size();
+        cursor.insertText(decoder.decode(bytes, false));
+        return left > 0;
+    });
+    cursor.insertText(decoder.decode({}, true));
+    cursor.endEditBlock();
+    m_text->setUndoRedoEnabled(true);
+    emit textReplaced();
+    return error;
+}
+
+void SourceDocument::openRecent(const QString &path)
+{
+    if (QFileInfo::exists(path)) {
+        open(path);
+        return;
+    }
+    {
+        const auto store = programSettings();
+        QStringList recent = store->value(kRecentKey).toStringList();
+        recent.removeAll(path);
+        store->setValue(kRecentKey, recent);
+    }
+    emit recentFilesChanged();
+    m_platform.showWarning(m_owner,
+                           QStringLiteral("源文件“%1”已不存在，已从最近打开的列表中去掉。")
+                               .arg(QDir::toNativeSeparators(path)));
+}
+
+// After a save the text counts as unchanged and has no more need of its
+// recovery file.
+bool SourceDocument::save()
+{
+    const std::optional<QByteArray> source = encoded(QStringLiteral("无法保存源文件：%1"));
+    if (!source)
+        return false;
+    const std::optional<QString> written
+        = writeThroughDialog(*通用对话框1, Folder::Source, QStringLiteral(".rrr"), *source,
+                             QStringLiteral("无法写入源文件“%1”：%2"));
+    if (!written)
+        return false;
+    setPath(*written);
+    return true;
+}
+
+bool SourceDocument::settleUnsavedChanges()
+{
+    if (!isModified())
+        return true;
+    switch (m_platform.askSaveChanges(m_owner, QStringLiteral("是否保存对源文件的修改？"))) {
+    case Platform::SaveAnswer::Save:
+        return save();
+    case Platform::SaveAnswer::Discard:
+        return true;
+    case Platform::SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void SourceDocument::close()
+{
+    m_recoveryTimer->stop();
+    dropRecovery();
+}
+
+// The text in the document is now that of the file at `path`.
+void SourceDocument::setPath(const QString &path)
+{
+    m_path = QFileInfo(path).absoluteFilePath();
+    m_text->setModified(false);
+    m_recoveryTimer->stop();
+    dropRecovery();
+    rememberRecent(m_path);
+    emit stateChanged();
+}
+
+void SourceDocument::setLineEnd(LineEnd lineEnd)
+{
+    m_lineEnd = lineEnd;
+    emit lineEndChanged(lineEnd);
+}
+
+std::optional<QByteArray> SourceDocument::encoded(const QString &refusal)
+{
+    EncodedText source = encodeGbk(m_text->toPlainText(), m_lineEnd);
+    if (source.error) {
+        m_platform.showWarning(m_owner, refusal.arg(source.error->message()));
+        return std::nullopt;
+    }
+    return std::move(source.bytes);
+}
+
+// The extension is appended always, as the file names of this program have
+// always been formed; proposing the source file's name without it makes
+// taking the proposal write the source file (or its page) again.
+std::optional<QString> SourceDocument::writeThroughDialog(QFileDialog &dialog, Folder folder,
+                                                          const QString &extension,
+                                                          const QByteArray &bytes,
+                                                          const QString &failure)
+{
+    proposeFolder(dialog, folder);
+    if (!m_path.isEmpty()) {
+        QString name = QFileInfo(m_path).fileName();
+        if (name.endsWith(QStringLiteral(".rrr")))
+            name.chop(4);
+        dialog.selectFile(name);
+    }
+    const std::optional<QString> chosen = m_platform.runFileDialog(dialog);
+    if (!chosen)
+        return std::nullopt;
+    rememberFolder(folder, *chosen);
+    const QString path = *chosen + extension;
+    if (const std::optional<QString> reason = writeWholeFile(path, bytes)) {
+        m_platform.showWarning(m_owner, failure.arg(path, *reason));
+        return std::nullopt;
+    }
+    return path;
+}
+
+QString SourceDocument::rememberedFolder(Folder folder) const
+{
+    return programSettings()->value(folderKey(folder)).toString();
+}
+
+// Source files are looked for and saved beside the source file in the
+// editor, pages where the last page went; else where the dialog's kind of
+// file was last chosen.
+void SourceDocument::proposeFolder(QFileDialog &dialog, Folder folder) const
+{
+    const QString remembered = rememberedFolder(folder);
+    const QString sourceFolder = m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath();
+    const bool page = folder == Folder::Page;
+    const QString &first = page ? remembered : sourceFolder;
+    const QString &second = page ? sourceFolder : remembered;
+    for (const QString &candidate : {first, second}) {
+        if (!candidate.isEmpty() && QFileInfo(candidate).isDir()) {
+            dialog.setDirectory(candidate);
+            return;
+        }
+    }
+}
+
+void SourceDocument::rememberFolder(Folder folder, const QString &chosen) const
+{
+    programSettings()->setValue(folderKey(folder), QFileInfo(chosen).absolutePath());
+}
+
+QStringList SourceDocument::recentFiles() const
+{
+    return programSettings()->value(kRecentKey).toStringList();
+}
+
+void SourceDocument::rememberRecent(const QString &path)
+{
+    {
+        const auto store = programSettings();
+        QStringList recent = store->value(kRecentKey).toStringList();
+        recent.removeAll(path);
+        recent.prepend(path);
+        while (recent.size() > kRecentCount)
+            recent.removeLast();
+        store->setValue(kRecentKey, recent);
+    }
+    emit recentFilesChanged();
+}
+
+// Unsaved text reaches the recovery file at most a little after the first
+// change, and again as often while typing goes on.
+void SourceDocument::onEdited()
+{
+    if (!m_recoveryTimer->isActive())
+        m_recoveryTimer->start();
+}
+
+// Writes the text to this editor's recovery file, or removes the file when
+// the text is back to what was saved.
+void SourceDocument::writeRecovery()
+{
+    if (!isModified()) {
+        dropRecovery();
+        return;
+    }
+    m_recoveryWriter->start(m_path, m_lineEnd);
+}
+
+// A failure is shown once, until a write succeeds again.
+void SourceDocument::onRecoveryWritten(bool ok, const QString &reason)
+{
+    if (ok) {
+        m_recoveryFailureShown = false;
+        return;
+    }
+    if (m_recoveryFailureShown)
+        return;
+    m_recoveryFailureShown = true;
+    m_platform.showWarning(m_owner,
+                           QStringLiteral("无法写入恢复文件“%1”：%2。程序意外结束时，"
+                                          "未保存的修改会丢失。")
+                               .arg(QDir::toNativeSeparators(m_recovery->path()), reason));
+}
+
+void SourceDocument::dropRecovery()
+{
+    m_recoveryWriter->cancel();
+    m_recovery->remove();
+}
+
+void SourceDocument::offerRecovery()
+{
+    for (const auto &left : LeftRecovery::find(recoveryFolder())) {
+        const RecoveredSource &source = left->source();
+        const QString file = source.sourcePath.isEmpty()
+            ? QStringLiteral("一个未保存过的新源文件")
+            : QStringLiteral("源文件“%1”").arg(QDir::toNativeSeparators(source.sourcePath));
+        const QString question
+            = QStringLiteral(
+                  "上次编辑%1时，程序没有正常结束。它在 %2 留下了未保存的修改。\n"
+                  "要恢复这些修改吗？")
+                  .arg(file, source.written.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        if (m_platform.askRestore(m_owner, question) == Platform::RestoreAnswer::Discard) {
+            left->discard();
+            continue;
+        }
+        setLineEnd(source.lineEnd);
+        m_text->setPlainText(decodeGbk(source.bytes, source.lineEnd).text);
+        emit textReplaced();
+        m_path = source.sourcePath;
+        m_text->setModified(true);
+        emit stateChanged();
+        // The text is on disk again, in this editor's file, before the left
+        // one goes; others wait for a later start.
+        m_recoveryTimer->stop();
+        const std::optional<QString> reason = m_recoveryWriter->writeNow(m_path, m_lineEnd);
+        onRecoveryWritten(!reason, reason.value_or(QString()));
+        if (!reason)
+            left->discard();
+        return;
+    }
+}
+
+} // namespace tesselvo

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "gbktext.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QFileDialog;
+class QTextDocument;
+class QTimer;
+class QWidget;
+
+namespace tesselvo {
+
+class Platform;
+class RecoveryFile;
+class RecoveryWriter;
+
+// The source text's life as a file: which file it came from and the line
+// ends it is written with, whether it has unsaved changes, opening and
+// saving it, its recovery file, the recent files and the folders the file
+// dialogs propose. It works on the editor's document and asks its questions
+// through the platform, so it needs no window beyond an owner for its
+// dialogs.
+class SourceDocument : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How many source files the recent list keeps.
+    static constexpr int kRecentCount = 8;
+    // Unsaved text reaches the recovery file this long after a change.
+    static constexpr int kRecoveryDelayMs = 2000;
+
+    // Which kind of file a dialog is for: each has its last folder.
+    enum class Folder { Source, Page };
+
+    // `owner` owns the open and save dialogs (通用对话框2, 通用对话框1) and
+    // the messages.
+    SourceDocument(QTextDocument *text, Platform &platform, QWidget *owner);
+    ~SourceDocument() override;
+
+    // The source file the text was last opened from or saved to; empty for a
+    // new text.
+    QString path() const { return m_path; }
+    // Whether the text differs from what was last opened or saved.
+    bool isModified() const;
+    LineEnd lineEnd() const { return m_lineEnd; }
+
+    // 打开: asks for a file and opens it.
+    void openThroughDialog();
+    // Opens the source file at `path`, however it was chosen: the same
+    // warnings when it cannot be read, the same question when the text has
+    // unsaved changes.
+    void open(const QString &path);
+    // A file from the recent list; one that is gone leaves the list.
+    void openRecent(const QString &path);
+    // 保存: asks for a name and writes the text. Whether it was written.
+    bool save();
+    // Whether nothing unsaved stands in the way any more: there were no
+    // changes, they were saved just now, or the user lets them go.
+    bool settleUnsavedChanges();
+    // The program ends cleanly: nothing is left to recover.
+    void close();
+
+    // At start: offers to bring back text that an editor which did not end
+    // cleanly left in its recovery file.
+    void offerRecovery();
+
+    // The text as GBK bytes; a character GBK cannot hold is named in a
+    // warning (`refusal` with %1 for the reason) and nothing comes back.
+    std::optional<QByteArray> encoded(const QString &refusal);
+
+    // Asks for a name with `dialog` and writes `bytes` to it with
+    // `extension` appended. The name proposed is the source file's without
+    // its extension. The path written, or nothing.
+    std::optional<QString> writeThroughDialog(QFileDialog &dialog, Folder folder,
+                                              const QString &extension, const QByteArray &bytes,
+                                              const QString &failure);
+    // The folder a file of this kind was last chosen in, in this run or an
+    // earlier one; empty when none was.
+    QString rememberedFolder(Folder folder) const;
+
+    // The recent source files, newest first.
+    QStringList recentFiles() const;
+
+signals:
+    // The file's name or the unsaved state changed.
+    void stateChanged();
+    // Saves write these line ends from now on.
+    void lineEndChanged(LineEnd lineEnd);
+    // The whole text was replaced by an opened or recovered one.
+    void textReplaced();
+    void recentFilesChanged();
+
+private:
+    std::optional<QString> survey(const QString &path, TextSurvey &survey);
+    std::optional<QString> load(const QString &path, const TextSurvey &survey);
+    void setPath(const QString &path);
+    void setLineEnd(LineEnd lineEnd);
+    void proposeFolder(QFileDialog &dialog, Folder folder) const;
+    void rememberFolder(Folder folder, const QString &chosen) const;
+    void rememberRecent(const QString &path);
+    void onEdited();
+    void writeRecovery();
+    void onRecoveryWritten(bool ok, const QString &reason);
+    void dropRecovery();
+
+    QTextDocument *m_text;
+    Platform &m_platform;
+    QWidget *m_owner;
+    QFileDialog *通用对话框1 = nullptr; // save source
+    QFileDialog *通用对话框2 = nullptr; // open source
+
+    QString m_path;
+    LineEnd m_lineEnd = LineEnd::Lf;
+    // Unsaved text goes to the recovery file a little after it changed.
+    QTimer *m_recoveryTimer = nullptr;
+    std::unique_ptr<RecoveryFile> m_recovery;
+    RecoveryWriter *m_recoveryWriter = nullptr; // writes it between events
+    bool m_recoveryFailureShown = false;
+};
+
+} // namespace tesselvo

@@ -1,0 +1,10 @@
+#include "settings.h"
+
+namespace tesselvo {
+
+std::unique_ptr<QSettings> programSettings()
+{
+    return std::make_unique<QSettings>(QStringLiteral("Tesselvo"), QStringLiteral("Tesselvo"));
+}
+
+} // namespace tesselvo

@@ -1,0 +1,395 @@
+// The source document's life as a file, without a window: opening and
+// saving, the question before unsaved changes are lost, the recovery file
+// that keeps them through a crash, and the folders the dialogs propose.
+
+#include "documenttest.h"
+#include "recoveryfile.h"
+#include "recoverywriter.h"
+
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QTextDocument>
+
+using SaveAnswer = tesselvo::Platform::SaveAnswer;
+using RestoreAnswer = tesselvo::Platform::RestoreAnswer;
+
+class TestSourceDocument : public DocumentTest
+{
+    Q_OBJECT
+
+private slots:
+    void sourceRoundTrip_data();
+    void sourceRoundTrip();
+    void saveSourceAppendsExtension_data();
+    void saveSourceAppendsExtension();
+    void saveSourceOverLongerFile();
+    void cancelledSourceDialogsChangeNothing();
+    void openFailureKeepsEditor();
+    void saveSourceFailureWarns();
+    void openCutsAtZeroByte();
+    void noQuestionWithoutChangesOrFile();
+    void recoveryWrittenBetweenEvents();
+    void recoveryFollowsUnsavedText();
+    void leftRecoveryOffered_data();
+    void leftRecoveryOffered();
+    void saveProposesSourceFile();
+    void dialogFoldersRemembered();
+
+private:
+    QStringList recoveryFiles() const;
+    QByteArray recoveryBytes() const;
+};
+
+namespace {
+
+// A CR LF file with a stray byte and a carriage return that is no line end.
+const QByteArray kOddFile("<\xBF\xAA\xCA\xBC>\r\n\xFF\x80\r\r\nx", 14);
+
+} // namespace
+
+QStringList TestSourceDocument::recoveryFiles() const
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .entryList({QStringLiteral("recovery-*.rrr")}, QDir::Files);
+}
+
+QByteArray TestSourceDocument::recoveryBytes() const
+{
+    const QStringList files = recoveryFiles();
+    if (files.size() != 1)
+        return QByteArray("<%1 recovery files>").replace("%1", QByteArray::number(files.size()));
+    return readFile(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                        .filePath(files.first()));
+}
+
+void TestSourceDocument::sourceRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    const QByteArray page
+        = tesselvo::encodeGbk(u"<开始>\n<身体>你好\n", tesselvo::LineEnd::CrLf).bytes;
+    QTest::newRow("Chinese, CR LF") << page << "<开始>\n<身体>你好\n";
+    QTest::newRow("LF, no final line end") << QByteArray("<b>\nx") << "<b>\nx";
+    QTest::newRow("bytes that are not GBK") << QByteArray(
+        "\xB1\xED\r\xFF\x80\x81"
+        "a\n\xAA\xA1\xB1",
+        11) << QString();
+    QTest::newRow("empty") << QByteArray() << "";
+    QTest::newRow("foreign text file")
+        << QByteArray("# notes\n\ttab  and spaces \n\n") << "# notes\n\ttab  and spaces \n\n";
+}
+
+void TestSourceDocument::sourceRoundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+
+    const QString in = dir->filePath(QStringLiteral("in.rrr"));
+    writeSource(in, bytes);
+    editor()->setPlainText(QStringLiteral("replaced by the file"));
+    platform->fileAnswers << in << dir->filePath(QStringLiteral("out"));
+    document->openThroughDialog();
+    if (!shown.isNull())
+        QCOMPARE(editor()->toPlainText(), shown);
+    document->save();
+    QCOMPARE(platform->warnings, QStringList());
+    QCOMPARE(platform->dialogsShown, (QStringList {"通用对话框2", "通用对话框1"}));
+    QCOMPARE(platform->dialogFilters, (QStringList {"编辑器文件 (*.rrr)", "编辑器文件 (*.rrr)"}));
+    QCOMPARE(readFile(dir->filePath(QStringLiteral("out.rrr"))).toHex(' '), bytes.toHex(' '));
+}
+
+void TestSourceDocument::saveSourceAppendsExtension_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain name") << "notes"
+                                << "notes.rrr";
+    QTest::newRow("existing source file") << "notes.rrr"
+                                          << "notes.rrr.rrr";
+}
+
+void TestSourceDocument::saveSourceAppendsExtension()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    editor()->setPlainText(QStringLiteral("<开始>"));
+    platform->fileAnswers << dir->filePath(chosen);
+    document->save();
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList {written});
+    QCOMPARE(readFile(dir->filePath(written)), QByteArray("<\xBF\xAA\xCA\xBC>"));
+}
+
+void TestSourceDocument::saveSourceOverLongerFile()
+{
+    const QString path = dir->filePath(QStringLiteral("notes.rrr"));
+    writeSource(path, QByteArray(10000, 'x'));
+    editor()->setPlainText(QStringLiteral("short"));
+    platform->fileAnswers << dir->filePath(QStringLiteral("notes"));
+    document->save();
+    QCOMPARE(readFile(path), QByteArray("short"));
+}
+
+void TestSourceDocument::cancelledSourceDialogsChangeNothing()
+{
+    const QString text = QStringLiteral("<开始>\n保留");
+    editor()->setPlainText(text);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir->path());
+    document->openThroughDialog(); // no answers: both cancelled
+    document->save();
+    QDir::setCurrent(before);
+    QCOMPARE(platform->dialogsShown.size(), 2);
+    QCOMPARE(editor()->toPlainText(), text);
+    QVERIFY(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(platform->warnings.isEmpty());
+}
+
+void TestSourceDocument::openFailureKeepsEditor()
+{
+    const QString text = QStringLiteral("<开始>");
+    editor()->setPlainText(text);
+    const QString missing = dir->filePath(QStringLiteral("missing.rrr"));
+    platform->fileAnswers << missing << dir->path();
+    document->openThroughDialog();
+    document->openThroughDialog();
+    QCOMPARE(editor()->toPlainText(), text);
+    QCOMPARE(platform->warnings.size(), 2);
+    QVERIFY2(platform->warnings[0].startsWith(QStringLiteral("无法打开源文件“%1”：").arg(missing)),
+             qPrintable(platform->warnings[0]));
+    QVERIFY2(platform->warnings[1].contains(dir->path()), qPrintable(platform->warnings[1]));
+    for (const QString &w : platform->warnings)
+        QVERIFY2(!w.section(QStringLiteral("”："), 1).trimmed().isEmpty(), qPrintable(w));
+}
+
+void TestSourceDocument::saveSourceFailureWarns()
+{
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("taken.rrr")));
+    const QString missingDir = dir->filePath(QStringLiteral("no/such/folder/notes"));
+    editor()->setPlainText(QStringLiteral("<开始>"));
+    platform->fileAnswers << missingDir << dir->filePath(QStringLiteral("taken"));
+    document->save();
+    document->save();
+    QCOMPARE(platform->warnings.size(), 2);
+    QVERIFY2(platform->warnings[0].startsWith(
+                 QStringLiteral("无法写入源文件“%1.rrr”：").arg(missingDir)),
+             qPrintable(platform->warnings[0]));
+    QVERIFY2(platform->warnings[1].contains(dir->filePath(QStringLiteral("taken.rrr"))),
+             qPrintable(platform->warnings[1]));
+    QVERIFY(QFileInfo(dir->filePath(QStringLiteral("taken.rrr"))).isDir());
+}
+
+void TestSourceDocument::openCutsAtZeroByte()
+{
+    const QString path = dir->filePath(QStringLiteral("zero.rrr"));
+    writeSource(path, QByteArray("<\xBF\xAA\xCA\xBC>\0<rest>", 13));
+    platform->fileAnswers << path;
+    document->openThroughDialog();
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>"));
+    QCOMPARE(platform->warnings.size(), 1);
+    QVERIFY2(platform->warnings[0].contains(path), qPrintable(platform->warnings[0]));
+    QVERIFY2(platform->warnings[0].contains(QStringLiteral("第 7 个字节")),
+             qPrintable(platform->warnings[0]));
+}
+
+void TestSourceDocument::noQuestionWithoutChangesOrFile()
+{
+    const QString path = writeSource(QStringLiteral("a.rrr"), "<a>");
+    document->open(path);
+    type(QStringLiteral("x"));
+    editor()->undo();
+    document->open(path);
+    // A file that cannot be read costs no question and keeps the text.
+    type(QStringLiteral("y"));
+    document->open(dir->filePath(QStringLiteral("missing.rrr")));
+    QCOMPARE(platform->warnings.size(), 1);
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("y<a>"));
+    QVERIFY(platform->questions.isEmpty());
+    editor()->undo();
+    QVERIFY(document->settleUnsavedChanges());
+    QVERIFY(platform->questions.isEmpty());
+}
+
+// A big text goes to the recovery file a step at a time, the editor taking
+// events in between; an edit meanwhile drops the half-written copy, and the
+// copy that is finished holds the bytes a save writes.
+void TestSourceDocument::recoveryWrittenBetweenEvents()
+{
+    QTextDocument document;
+    QString text;
+    for (int i = 0; i < 60000; ++i)
+        text += QStringLiteral("<表格 宽度=%1>你好\u00A0世界\u2028第二行</表格>\n").arg(i);
+    document.setPlainText(text);
+    tesselvo::RecoveryFile file(dir->filePath(QStringLiteral("steps")));
+    tesselvo::RecoveryWriter writer(&document, file);
+    QSignalSpy finished(&writer, &tesselvo::RecoveryWriter::finished);
+    const QString copy
+        = dir->filePath(QStringLiteral("steps/") + QFileInfo(file.path()).fileName());
+
+    writer.start(QStringLiteral("/a/b.rrr"), tesselvo::LineEnd::CrLf);
+    QVERIFY(writer.busy());
+    QVERIFY(!QFileInfo::exists(copy));
+    QTextCursor(&document).insertText(QStringLiteral("新"));
+    QTRY_VERIFY(!writer.busy());
+    QVERIFY(finished.isEmpty());
+    QVERIFY(!QFileInfo::exists(copy));
+
+    writer.start(QStringLiteral("/a/b.rrr"), tesselvo::LineEnd::CrLf);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished[0][0].toBool(), true);
+    const QByteArray saved
+        = tesselvo::encodeGbk(document.toPlainText(), tesselvo::LineEnd::CrLf).bytes;
+    const QByteArray written = readFile(copy);
+    QCOMPARE(written.size(), saved.size());
+    QVERIFY(written == saved);
+}
+
+// Written a little after typing, as a save would write it; gone after a
+// save, after an undo back to the saved text and after a clean end.
+void TestSourceDocument::recoveryFollowsUnsavedText()
+{
+    const QString path = writeSource(QStringLiteral("odd.rrr"), kOddFile);
+    document->open(path);
+    QVERIFY(recoveryFiles().isEmpty());
+    QTextCursor end = editor()->textCursor();
+    end.movePosition(QTextCursor::End);
+    editor()->setTextCursor(end);
+    type(QStringLiteral("表\n"));
+    const QByteArray expected = kOddFile + "\xB1\xED\r\n";
+    QTRY_COMPARE_WITH_TIMEOUT(recoveryBytes().toHex(' '), expected.toHex(' '), 5000);
+
+    platform->fileAnswers << FakePlatform::kTakeProposal;
+    document->save();
+    QCOMPARE(readFile(path).toHex(' '), expected.toHex(' '));
+    QVERIFY(recoveryFiles().isEmpty());
+
+    type(QStringLiteral("z"));
+    QTRY_COMPARE_WITH_TIMEOUT(recoveryBytes(), expected + "z", 5000);
+    editor()->undo();
+    QTRY_VERIFY_WITH_TIMEOUT(recoveryFiles().isEmpty(), 5000);
+
+    type(QStringLiteral("笑"));
+    QTRY_COMPARE_WITH_TIMEOUT(recoveryFiles().size(), 1, 5000);
+    platform->saveAnswers << SaveAnswer::Discard;
+    QVERIFY(document->settleUnsavedChanges());
+    document->close();
+    QVERIFY(recoveryFiles().isEmpty());
+}
+
+void TestSourceDocument::leftRecoveryOffered_data()
+{
+    QTest::addColumn<QList<RestoreAnswer>>("answers");
+    QTest::addColumn<QString>("restored"); // the editor's text afterwards; null: none
+    QTest::addColumn<QString>("sourcePath");
+    QTest::addColumn<int>("left"); // recovery files left for a later start
+
+    QTest::newRow("restore newest") << QList<RestoreAnswer> {RestoreAnswer::Restore}
+                                    << QString::fromUtf8("新的\n") << "new.rrr" << 1;
+    QTest::newRow("discard, restore older")
+        << QList<RestoreAnswer> {RestoreAnswer::Discard, RestoreAnswer::Restore}
+        << QString::fromUtf8("旧的") << QString() << 0;
+    QTest::newRow("discard both") << QList<RestoreAnswer> {RestoreAnswer::Discard,
+                                                           RestoreAnswer::Discard}
+                                  << QString() << QString() << 0;
+}
+
+// Two editors that were killed left their files; the newest is offered first.
+void TestSourceDocument::leftRecoveryOffered()
+{
+    QFETCH(QList<RestoreAnswer>, answers);
+    QFETCH(QString, restored);
+    QFETCH(QString, sourcePath);
+    QFETCH(int, left);
+
+    const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    QVERIFY(data.mkpath(QStringLiteral(".")));
+    auto leave = [&](const QString &name, const QByteArray &bytes, const QByteArray &info,
+                     const QDateTime &written) {
+        for (const auto &[suffix, content] :
+             {std::pair {QStringLiteral(".rrr"), bytes}, {QStringLiteral(".info"), info}}) {
+            QFile f(data.filePath(name + suffix));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+            f.flush();
+            f.setFileTime(written, QFileDevice::FileModificationTime);
+        }
+    };
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString newSource = dir->filePath(QStringLiteral("new.rrr"));
+    leave(QStringLiteral("recovery-1-aaaaaaaa"), gbk(QStringLiteral("旧的")), "lineEnd=lf\n",
+          now.addSecs(-600));
+    leave(QStringLiteral("recovery-2-bbbbbbbb"), "\xD0\xC2\xB5\xC4\r\n",
+          "path=" + newSource.toUtf8().toPercentEncoding() + "\nlineEnd=crlf\n", now.addSecs(-60));
+
+    platform->restoreAnswers = answers;
+    document->offerRecovery();
+    QCOMPARE(platform->questions.size(), answers.size());
+    QVERIFY2(platform->questions[0].contains(QDir::toNativeSeparators(newSource)),
+             qPrintable(platform->questions[0]));
+    QVERIFY(platform->questions[0].contains(
+        now.addSecs(-60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    if (answers.size() > 1)
+        QVERIFY2(platform->questions[1].contains(QStringLiteral("未保存过的新源文件")),
+                 qPrintable(platform->questions[1]));
+
+    if (restored.isNull()) {
+        QCOMPARE(editor()->toPlainText(), QString());
+        QVERIFY(!document->isModified());
+        QVERIFY(recoveryFiles().isEmpty());
+        return;
+    }
+    QCOMPARE(editor()->toPlainText(), restored);
+    QVERIFY(document->isModified());
+    QCOMPARE(document->path(), sourcePath.isEmpty() ? QString() : dir->filePath(sourcePath));
+    // This editor keeps the text in its own file at once; the one it came
+    // from is gone, any other stays for a later start.
+    QCOMPARE(recoveryFiles().size(), 1 + left);
+    // The save writes what was left, line ends and all.
+    platform->fileAnswers << dir->filePath(QStringLiteral("saved"));
+    document->save();
+    QCOMPARE(readFile(dir->filePath(QStringLiteral("saved.rrr"))),
+             gbk(restored, sourcePath.isEmpty() ? tesselvo::LineEnd::Lf : tesselvo::LineEnd::CrLf));
+    QCOMPARE(recoveryFiles().size(), left);
+}
+
+// Taking the proposed name writes the opened file again; the page is
+// proposed the same name.
+void TestSourceDocument::saveProposesSourceFile()
+{
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("sub")));
+    const QString path = writeSource(QStringLiteral("sub/notes.rrr"), "old");
+    document->open(path);
+    type(QStringLiteral("新"));
+    platform->fileAnswers << FakePlatform::kTakeProposal << FakePlatform::kTakeProposal;
+    document->save();
+    pages->compile();
+    QCOMPARE(platform->proposals, (QStringList {"notes", "notes"}));
+    QCOMPARE(platform->dialogFolders, (QStringList {dir->filePath("sub"), dir->filePath("sub")}));
+    QCOMPARE(readFile(path), QByteArray("\xD0\xC2old"));
+    QCOMPARE(readFile(dir->filePath(QStringLiteral("sub/notes.htm"))), QByteArray("\xD0\xC2old"));
+    QCOMPARE(QDir(dir->filePath(QStringLiteral("sub"))).entryList(QDir::Files),
+             (QStringList {"notes.htm", "notes.rrr"}));
+    QVERIFY(!document->isModified());
+}
+
+// The source dialogs open beside the source file, the page dialog where the
+// last page went; between runs too.
+void TestSourceDocument::dialogFoldersRemembered()
+{
+    for (const char *folder : {"sources", "pages"})
+        QVERIFY(QDir(dir->path()).mkdir(QString::fromLatin1(folder)));
+    editor()->setPlainText(QStringLiteral("<开始>"));
+    platform->fileAnswers << dir->filePath(QStringLiteral("pages/p"))
+                          << dir->filePath(QStringLiteral("sources/s"));
+    pages->compile();
+    document->save();
+    start();
+    platform->dialogFolders.clear();
+    document->openThroughDialog();
+    pages->compile();
+    QCOMPARE(platform->dialogFolders,
+             (QStringList {dir->filePath("sources"), dir->filePath("pages")}));
+}
+
+QTEST_MAIN(TestSourceDocument)
+#include "tst_sourcedocument.moc"
