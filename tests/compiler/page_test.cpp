@@ -26,6 +26,12 @@ struct SpanCase
     bool insideAfter;
 };
 
+// A failing case is named by its name, not by a dump of its bytes.
+void PrintTo(const SpanCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class CommandSpans : public ::testing::TestWithParam<SpanCase>
 {};
 
@@ -62,6 +68,11 @@ struct PageCase
     const char *source; // UTF-8, made GBK
     const char *page; // UTF-8: made GBK unless the page is UTF-8
 };
+
+void PrintTo(const PageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class MakePage : public ::testing::TestWithParam<PageCase>
 {};
@@ -237,6 +248,11 @@ struct FindingCase
     // text, b <空格>, i ignored by browsers
     const char *expected;
 };
+
+void PrintTo(const FindingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Findings : public ::testing::TestWithParam<FindingCase>
 {};

@@ -18,6 +18,19 @@ stop() {
 empty() { [ ! -s "$1" ] || { sed 's/^/    /' "$1"; false; }; }
 # No error or warning tag in a tool's report (information lines may stay).
 no_errors_or_warnings() { ! grep -E '^[EW]: ' "$1"; }
+# Runs a tool with what it says kept in a file; when it fails, its own words
+# are shown, since the file goes with the scratch folder.
+logged() { # log, command...
+    local log=$1 status
+    shift
+    "$@" >"$log" 2>&1
+    status=$?
+    if [ $status -ne 0 ]; then
+        echo "$* ended with status $status; it said:"
+        sed 's/^/    /' "$log"
+    fi
+    return $status
+}
 
 for tool in cpack dpkg dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli \
     groff man update-mime-database update-desktop-database xdg-mime; do
@@ -27,12 +40,9 @@ done
 
 # The package, as tools/package.sh makes it, but into a folder of its own.
 deb=$work/out/tesselvo_${version}_$(dpkg --print-architecture).deb
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1
+logged "$work/cpack.log" cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out"
 check "cpack makes $(basename "$deb")" test -f "$deb"
-if [ ! -f "$deb" ]; then
-    cat "$work/cpack.log"
-    stop
-fi
+[ -f "$deb" ] || stop
 
 # Control fields. Every dependency must name a package installed here at a
 # version that satisfies it: the build machine is the system it was made for.
@@ -77,13 +87,18 @@ check "lintian finds no error and no warning" no_errors_or_warnings "$work/linti
 
 # Installed with dpkg into a scratch root with its own database. Only this
 # package is in that database, so its dependencies are forced (they were
-# checked against the system above).
+# checked against the system above). A user who is not root owns the scratch
+# root, and dpkg is told so.
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
 touch "$root/var/lib/dpkg/status"
-PATH=$PATH:/usr/sbin:/sbin dpkg --root="$root" --log="$work/dpkg.log" --force-depends \
-    -i "$deb" >"$work/dpkg-install" 2>&1
+not_root=()
+[ "$(id -u)" -eq 0 ] || not_root=(--force-not-root)
+logged "$work/dpkg-install" env PATH="$PATH:/usr/sbin:/sbin" dpkg --root="$root" \
+    --log="$work/dpkg.log" --force-depends "${not_root[@]}" -i "$deb"
 check "dpkg installs the package" test $? -eq 0
+# Nothing below can pass without the installed files.
+[ "$failures" -eq 0 ] || stop
 check "dpkg records it installed" test \
     "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' tesselvo)" \
     = "install ok installed"
@@ -115,7 +130,9 @@ check "two files exit 2" test $? -eq 2
 # Still running after a few seconds with a file named: it started from the
 # installed files and did not fall over opening it. The time-out only ends it.
 "${gui[@]}" timeout 4 "$root/usr/bin/tesselvo" "$work/page.rrr" >"$work/gui.log" 2>&1
-check "installed tesselvo starts with a file and keeps running" test $? -eq 124
+status=$?
+check "installed tesselvo starts with a file and keeps running" test $status -eq 124
+[ $status -eq 124 ] || sed 's/^/    /' "$work/gui.log"
 
 # The desktop entry, the AppStream description and the MIME type.
 desktop-file-validate "$share/applications/tesselvo.desktop" >"$work/desktop" 2>&1
@@ -124,8 +141,8 @@ check "desktop entry declares the source type" \
     grep -qx 'MimeType=application/x-tesselvo-source;' "$share/applications/tesselvo.desktop"
 check "desktop entry hands over the file" \
     grep -qx 'Exec=tesselvo %f' "$share/applications/tesselvo.desktop"
-appstreamcli validate --no-net "$share/metainfo/io.github.tesselvo.Tesselvo.metainfo.xml" \
-    >"$work/appstream" 2>&1
+logged "$work/appstream" appstreamcli validate --no-net \
+    "$share/metainfo/io.github.tesselvo.Tesselvo.metainfo.xml"
 check "appstreamcli validate passes" test $? -eq 0
 check "appstreamcli finds no error and no warning" no_errors_or_warnings "$work/appstream"
 check "AppStream release is the project's version" \
@@ -136,9 +153,9 @@ check "MIME type globs *.rrr" grep -q '<glob pattern="\*\.rrr"/>' "$share/mime/p
 # searched through private XDG folders.
 xdg=(env -i PATH="$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
     XDG_DATA_HOME="$work/home/.local/share" XDG_DATA_DIRS="$share" XDG_CONFIG_DIRS="$work/etc")
-"${xdg[@]}" update-mime-database "$share/mime" >"$work/mime.log" 2>&1
+logged "$work/mime.log" "${xdg[@]}" update-mime-database "$share/mime"
 check "update-mime-database takes the type" test $? -eq 0
-"${xdg[@]}" update-desktop-database "$share/applications" >"$work/desktop-db.log" 2>&1
+logged "$work/desktop-db.log" "${xdg[@]}" update-desktop-database "$share/applications"
 check "update-desktop-database takes the entry" test $? -eq 0
 check "a .rrr file is a Tesselvo source file" test \
     "$("${xdg[@]}" xdg-mime query filetype "$work/page.rrr")" = application/x-tesselvo-source
