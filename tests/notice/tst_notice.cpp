@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkProxy>
 #include <QTest>
 #include <QThread>
 
@@ -28,6 +27,16 @@ const QByteArray kBodyPath = "/notice/TesselvoV131%C9%ED.htm"; // 身 is C9 ED
 QByteArray gbk(const QString &text)
 {
     return QByteArray::fromStdString(testsupport::utf8ToGbk(text.toStdString()));
+}
+
+// libcurl takes its proxies from the environment: the tests reach their
+// loopback server directly whatever proxy the machine names, and only the
+// proxy test names one.
+void clearProxies()
+{
+    for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        qunsetenv(name);
 }
 
 // The room a busy test machine may need beyond a deadline.
@@ -87,8 +96,7 @@ private:
 
 void TestNotice::initTestCase()
 {
-    // The loopback server is reached directly, whatever proxy the machine has.
-    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    clearProxies();
 }
 
 void TestNotice::init()
@@ -105,6 +113,7 @@ void TestNotice::cleanup()
     delete owner;
     delete server;
     delete platform;
+    clearProxies();
 }
 
 // Runs a check as the program does, while the user types and the event
