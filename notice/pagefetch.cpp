@@ -229,7 +229,8 @@ void PageFetch::finish(std::optional<QByteArray> page)
         this, [this] { emit finished(); }, Qt::QueuedConnection);
 }
 
-// Ends the transfer and closes its connections, the notifiers going first.
+// Ends the transfer and closes its connections; libcurl has each socket's
+// notifiers stopped before it closes the socket.
 void PageFetch::release()
 {
     m_timer.stop();
