@@ -25,6 +25,8 @@ public:
         EndlessHeaders, // header lines without end
         Trickle, // the answer, one byte a second
         EndlessBody, // a 200 answer whose body (the page, repeated) never ends
+        Redirect, // the status, with the page as the address to go to instead
+        Deflated, // the page compressed, as a client that accepts it gets it
     };
 
     struct Page
@@ -100,6 +102,17 @@ private:
             socket->write(status + "Content-Length: " + QByteArray::number(page.body.size() + 100)
                           + "\r\n\r\n" + page.body);
             break;
+        case Manner::Redirect:
+            socket->write(status + "Location: " + page.body
+                          + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            break;
+        case Manner::Deflated: {
+            const QByteArray deflated = qCompress(page.body).mid(4); // less Qt's length prefix
+            socket->write(status + "Content-Encoding: deflate\r\nContent-Length: "
+                          + QByteArray::number(deflated.size()) + "\r\nConnection: close\r\n\r\n"
+                          + deflated);
+            break;
+        }
         case Manner::Silent:
             return;
         case Manner::EndlessHeaders:

@@ -5,13 +5,13 @@
 #include "mainwindow.h"
 #include "notice.h"
 #include "programexit.h"
+#include "proxyfixture.h"
 
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkProxy>
 #include <QTest>
 #include <QThread>
 
@@ -28,6 +28,16 @@ const QByteArray kBodyPath = "/notice/TesselvoV131%C9%ED.htm"; // 身 is C9 ED
 QByteArray gbk(const QString &text)
 {
     return QByteArray::fromStdString(testsupport::utf8ToGbk(text.toStdString()));
+}
+
+// libcurl takes its proxies from the environment: the tests reach their
+// loopback server directly whatever proxy the machine names, and only the
+// proxy test names one.
+void clearProxies()
+{
+    for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        qunsetenv(name);
 }
 
 // The room a busy test machine may need beyond a deadline.
@@ -68,6 +78,10 @@ private slots:
     void hostileServers();
     void abandonedWhileHanging_data();
     void abandonedWhileHanging();
+    void proxiesAndRedirects_data();
+    void proxiesAndRedirects();
+    void pageFetchEndsOnce_data();
+    void pageFetchEndsOnce();
     void pagesCutAtSizeLimit();
     void noticeWindowLayout();
     void emptyAddressFetchesNothing();
@@ -87,8 +101,7 @@ private:
 
 void TestNotice::initTestCase()
 {
-    // The loopback server is reached directly, whatever proxy the machine has.
-    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    clearProxies();
 }
 
 void TestNotice::init()
@@ -105,6 +118,7 @@ void TestNotice::cleanup()
     delete owner;
     delete server;
     delete platform;
+    clearProxies();
 }
 
 // Runs a check as the program does, while the user types and the event
@@ -217,6 +231,7 @@ void TestNotice::pageForms_data()
     QTest::newRow("chunked 1") << Manner::Chunked << QByteArray("1") << false;
     QTest::newRow("until closed") << Manner::UntilClosed << gbk("通知") << true;
     QTest::newRow("until closed, 1") << Manner::UntilClosed << QByteArray("1") << false;
+    QTest::newRow("deflated") << Manner::Deflated << gbk("通知") << true;
 }
 
 void TestNotice::pageForms()
@@ -364,6 +379,113 @@ void TestNotice::abandonedWhileHanging()
     QVERIFY2(clock.elapsed() < 1000, QByteArray::number(clock.elapsed()));
     QTRY_COMPARE(server->openConnections(), 0);
     QVERIFY(platform->dialogsShown.isEmpty());
+}
+
+// The proxy the environment names carries each page, unless no_proxy names
+// the page's host; the notice may stand up to three redirects away. The
+// proxy here passes every request on to the test server.
+void TestNotice::proxiesAndRedirects_data()
+{
+    QTest::addColumn<bool>("unresolvable"); // the notice's host is a name only the proxy can reach
+    QTest::addColumn<QByteArray>("noProxy");
+    QTest::addColumn<bool>("proxied"); // the proxy carries the requests
+    QTest::addColumn<int>("redirects"); // before the head page
+
+    QTest::newRow("through the proxy") << true << QByteArray() << true << 0;
+    QTest::newRow("no_proxy names the host") << false << QByteArray("127.0.0.1") << false << 0;
+    QTest::newRow("no_proxy names another") << false << QByteArray("notice.invalid") << true << 0;
+    QTest::newRow("three redirects") << false << QByteArray("127.0.0.1") << false << 3;
+    QTest::newRow("four redirects") << false << QByteArray("127.0.0.1") << false << 4;
+    QTest::newRow("redirects through the proxy") << true << QByteArray() << true << 3;
+}
+
+void TestNotice::proxiesAndRedirects()
+{
+    QFETCH(bool, unresolvable);
+    QFETCH(QByteArray, noProxy);
+    QFETCH(bool, proxied);
+    QFETCH(int, redirects);
+
+    ProxyFixture proxy(server->serverPort());
+    QVERIFY(proxy.listen(QHostAddress::LocalHost));
+    qputenv("http_proxy", proxy.address());
+    if (!noProxy.isEmpty())
+        qputenv("no_proxy", noProxy);
+
+    // The head page's address moves on, alternately for good and for now.
+    QList<QByteArray> asked {kHeadPath};
+    for (int i = 1; i <= redirects; ++i) {
+        const QByteArray next = "/notice/moved" + QByteArray::number(i) + ".htm";
+        server->pages[asked.last()] = {i % 2 ? 301 : 302, next, Manner::Redirect};
+        asked << next;
+    }
+    server->pages[asked.last()] = {200, gbk("通知")};
+    server->pages[kBodyPath] = {200, gbk("正文")};
+    const bool shown = redirects <= 3;
+    asked = asked.first(qMin(redirects, 3) + 1); // the fourth address is never asked for
+    if (shown)
+        asked << kBodyPath;
+
+    const QString origin = unresolvable
+        ? QStringLiteral("http://notice.invalid")
+        : QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort());
+    const NoticeSeen seen = runCheck(origin + QStringLiteral("/notice/"));
+    QCOMPARE(seen.shown, shown);
+    if (shown) {
+        QCOMPARE(seen.heading, QStringLiteral("通知"));
+        QCOMPARE(seen.body, QStringLiteral("正文"));
+    }
+    QCOMPARE(server->requests, asked);
+    QList<QByteArray> throughProxy;
+    if (proxied) {
+        for (const QByteArray &path : asked)
+            throughProxy << origin.toLatin1() + path;
+    }
+    QCOMPARE(proxy.requests, throughProxy);
+}
+
+// A fetch on its own: finished() comes once, never from inside start(), and
+// not again when the time-out passes after it.
+void TestNotice::pageFetchEndsOnce_data()
+{
+    QTest::addColumn<QString>("address"); // %1: the test server's port
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<bool>("arrives"); // cut to maxBytes
+
+    const QString http = QStringLiteral("http://127.0.0.1:%1/page");
+    QTest::newRow("a page") << http << Page {200, "text"} << 1024 << true;
+    QTest::newRow("just the limit") << http << Page {200, QByteArray(10, 'x')} << 10 << true;
+    // A page announcing more than sixteen times the limit is no notice: it
+    // fails at once rather than coming back cut.
+    QTest::newRow("over the limit") << http << Page {200, QByteArray(150, 'x')} << 10 << true;
+    QTest::newRow("announced far over") << http << Page {200, QByteArray(170, 'x')} << 10 << false;
+    QTest::newRow("not found") << http << Page {404, "text"} << 1024 << false;
+    QTest::newRow("never answers") << http << Page {200, "text", Manner::Silent} << 1024 << false;
+    QTest::newRow("not HTTP") << QStringLiteral("ftp://127.0.0.1:%1/page") << Page {200, "text"}
+                              << 1024 << false;
+}
+
+void TestNotice::pageFetchEndsOnce()
+{
+    QFETCH(QString, address);
+    QFETCH(Page, page);
+    QFETCH(int, maxBytes);
+    QFETCH(bool, arrives);
+
+    server->pages["/page"] = page;
+    const auto timeout = 300ms;
+    tesselvo::PageFetch fetch(QUrl(address.arg(server->serverPort())), {timeout, maxBytes});
+    int heard = 0;
+    connect(&fetch, &tesselvo::PageFetch::finished, this, [&] { ++heard; });
+    fetch.start();
+    QCOMPARE(heard, 0);
+    QTRY_COMPARE(heard, 1);
+    QTest::qWait(int((timeout + 100ms).count()));
+    QCOMPARE(heard, 1);
+    QCOMPARE(fetch.page().has_value(), arrives);
+    if (arrives)
+        QCOMPARE(*fetch.page(), page.body.left(maxBytes));
 }
 
 void TestNotice::pagesCutAtSizeLimit()
