@@ -77,6 +77,7 @@ void MainWindow::buildControls()
     // the caption stays the program's name.
     标签4 = textLabel(client, "标签4", QString(), 16, 364, 576, 16);
     标签4->setFont(namedFont(QStringLiteral("宋体"), kCaptionPixels));
+    nameForScreenReaders();
 
     m_document = new SourceDocument(编辑框1->document(), m_platform, this);
     m_pages = new PageActions(*m_document, m_platform, this);
@@ -108,6 +109,25 @@ void MainWindow::buildControls()
 
     // The user types first; the tree is there to pick from.
     编辑框1->setFocus();
+}
+
+// Screen readers otherwise say only "tree", "text" and "list": each control
+// says what it is and how it is used, and its caption is tied to it. The
+// captions keep their text as it is: a buddy's '&' would change it.
+void MainWindow::nameForScreenReaders()
+{
+    树型框1->setAccessibleName(QStringLiteral("命令树"));
+    树型框1->setAccessibleDescription(QStringLiteral("双击或按回车把命令加到代码末尾"));
+    编辑框1->setAccessibleName(QStringLiteral("代码编辑框"));
+    编辑框1->setAccessibleDescription(QStringLiteral("网页的源代码，用中文命令写成"));
+    列表框1->setAccessibleName(QStringLiteral("选择框"));
+    列表框1->setAccessibleDescription(
+        QStringLiteral("以代码最后一个字开头的命令；双击一项，用它换掉这个字"));
+    标签1->setBuddy(树型框1);
+    标签2->setBuddy(编辑框1);
+    标签3->setBuddy(列表框1);
+    // Its name stays its text, the state itself.
+    标签4->setAccessibleDescription(QStringLiteral("源文件的名字和是否已保存"));
 }
 
 void MainWindow::buildMenus()
