@@ -2,6 +2,7 @@
 
 #include "aboutwindow.h"
 #include "addresses.h"
+#include "announce.h"
 #include "colourchartfile.h"
 #include "commandtree.h"
 #include "controls.h"
@@ -106,6 +107,9 @@ void MainWindow::buildControls()
             [this](const QByteArray &page) { 编辑框2->setPlainText(decodeGbk(page).text); });
     connect(m_pages, &PageActions::optionsChanged, m_highlighter,
             &SourceHighlighter::setPageOptions);
+    connect(m_pages, &PageActions::pageWritten, this, [this](const QString &path) {
+        announce(*this, QStringLiteral("网页已保存到 %1").arg(QDir::toNativeSeparators(path)));
+    });
 
     // The user types first; the tree is there to pick from.
     编辑框1->setFocus();
@@ -221,9 +225,13 @@ void MainWindow::onSourceDropped(const QString &path)
     m_document->open(path);
 }
 
+// A refused save needs no announcement: its warning box is read out.
 void MainWindow::onSaveSource()
 {
-    m_document->save();
+    if (m_document->save())
+        announce(
+            *this,
+            QStringLiteral("源文件已保存到 %1").arg(QDir::toNativeSeparators(m_document->path())));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -374,8 +382,10 @@ void MainWindow::onFindPrevious()
 
 void MainWindow::onCommandItemChosen()
 {
-    if (const QTreeWidgetItem *item = 树型框1->currentItem())
+    if (const QTreeWidgetItem *item = 树型框1->currentItem()) {
         appendToSource(item->text(0));
+        announce(*this, QStringLiteral("已插入“%1”").arg(item->text(0)));
+    }
 }
 
 void MainWindow::onSourceChanged()
@@ -398,6 +408,7 @@ void MainWindow::onSuggestionChosen()
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.insertText(word);
     列表框1->clear();
+    announce(*this, QStringLiteral("已换成“%1”").arg(word));
 }
 
 // Appends at the very end of the text, wherever the caret stands, with
