@@ -14,6 +14,8 @@ namespace tesselvo {
 AboutWindow::AboutWindow(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("aboutWindow"));
+    // The window has no title of its own; screen readers say its menu item.
+    setAccessibleName(QStringLiteral("关于"));
     setModal(true);
     keepBlockingWindowInView(this);
     // The face and size these windows were laid out for.

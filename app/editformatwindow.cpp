@@ -15,6 +15,8 @@ const QString kExampleAddress = QStringLiteral("www.example.com");
 EditFormatWindow::EditFormatWindow(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("editFormatWindow"));
+    // The window has no title of its own; screen readers say its menu item.
+    setAccessibleName(QStringLiteral("编辑格式"));
     setModal(true);
     keepBlockingWindowInView(this);
     // The face and size these windows were laid out for.

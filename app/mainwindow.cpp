@@ -2,6 +2,7 @@
 
 #include "aboutwindow.h"
 #include "addresses.h"
+#include "announce.h"
 #include "colourchartfile.h"
 #include "commandtree.h"
 #include "controls.h"
@@ -77,6 +78,7 @@ void MainWindow::buildControls()
     // the caption stays the program's name.
     标签4 = textLabel(client, "标签4", QString(), 16, 364, 576, 16);
     标签4->setFont(namedFont(QStringLiteral("宋体"), kCaptionPixels));
+    nameForScreenReaders();
 
     m_document = new SourceDocument(编辑框1->document(), m_platform, this);
     m_pages = new PageActions(*m_document, m_platform, this);
@@ -105,9 +107,31 @@ void MainWindow::buildControls()
             [this](const QByteArray &page) { 编辑框2->setPlainText(decodeGbk(page).text); });
     connect(m_pages, &PageActions::optionsChanged, m_highlighter,
             &SourceHighlighter::setPageOptions);
+    connect(m_pages, &PageActions::pageWritten, this, [this](const QString &path) {
+        announce(*this, QStringLiteral("网页已保存到 %1").arg(QDir::toNativeSeparators(path)));
+    });
 
     // The user types first; the tree is there to pick from.
     编辑框1->setFocus();
+}
+
+// Screen readers otherwise say only "tree", "text" and "list": each control
+// says what it is and how it is used, and its caption is tied to it. The
+// captions keep their text as it is: a buddy's '&' would change it.
+void MainWindow::nameForScreenReaders()
+{
+    树型框1->setAccessibleName(QStringLiteral("命令树"));
+    树型框1->setAccessibleDescription(QStringLiteral("双击或按回车把命令加到代码末尾"));
+    编辑框1->setAccessibleName(QStringLiteral("代码编辑框"));
+    编辑框1->setAccessibleDescription(QStringLiteral("网页的源代码，用中文命令写成"));
+    列表框1->setAccessibleName(QStringLiteral("选择框"));
+    列表框1->setAccessibleDescription(
+        QStringLiteral("以代码最后一个字开头的命令；双击一项，用它换掉这个字"));
+    标签1->setBuddy(树型框1);
+    标签2->setBuddy(编辑框1);
+    标签3->setBuddy(列表框1);
+    // Its name stays its text, the state itself.
+    标签4->setAccessibleDescription(QStringLiteral("源文件的名字和是否已保存"));
 }
 
 void MainWindow::buildMenus()
@@ -201,9 +225,13 @@ void MainWindow::onSourceDropped(const QString &path)
     m_document->open(path);
 }
 
+// A refused save needs no announcement: its warning box is read out.
 void MainWindow::onSaveSource()
 {
-    m_document->save();
+    if (m_document->save())
+        announce(
+            *this,
+            QStringLiteral("源文件已保存到 %1").arg(QDir::toNativeSeparators(m_document->path())));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -354,8 +382,10 @@ void MainWindow::onFindPrevious()
 
 void MainWindow::onCommandItemChosen()
 {
-    if (const QTreeWidgetItem *item = 树型框1->currentItem())
+    if (const QTreeWidgetItem *item = 树型框1->currentItem()) {
         appendToSource(item->text(0));
+        announce(*this, QStringLiteral("已插入“%1”").arg(item->text(0)));
+    }
 }
 
 void MainWindow::onSourceChanged()
@@ -378,6 +408,7 @@ void MainWindow::onSuggestionChosen()
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.insertText(word);
     列表框1->clear();
+    announce(*this, QStringLiteral("已换成“%1”").arg(word));
 }
 
 // Appends at the very end of the text, wherever the caret stands, with

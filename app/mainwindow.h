@@ -76,6 +76,7 @@ protected:
 
 private:
     void buildControls();
+    void nameForScreenReaders();
     void buildMenus();
     void buildEditMenu();
     void fillRecentMenu();

@@ -64,9 +64,10 @@ void PageActions::compile()
         return;
     m_pageText = std::move(*page);
     emit compiled(m_pageText);
-    m_document.writeThroughDialog(*通用对话框3, SourceDocument::Folder::Page,
-                                  QStringLiteral(".htm"), m_pageText,
-                                  QStringLiteral("无法写入网页文件“%1”：%2"));
+    if (const std::optional<QString> path = m_document.writeThroughDialog(
+            *通用对话框3, SourceDocument::Folder::Page, QStringLiteral(".htm"), m_pageText,
+            QStringLiteral("无法写入网页文件“%1”：%2")))
+        emit pageWritten(*path);
 }
 
 // The page as a compile would write it, in a folder of the program's own that

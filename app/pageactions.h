@@ -42,6 +42,8 @@ public:
 signals:
     // A compile made this page (written to a file or not).
     void compiled(const QByteArray &page);
+    // The compiled page was written to the file at `path`.
+    void pageWritten(const QString &path);
     void optionsChanged(const PageOptions &options);
 
 private:

@@ -23,6 +23,8 @@ QCheckBox *option(QWidget *owner, QVBoxLayout *layout, const char *name, const Q
     auto *box = new QCheckBox(text, owner);
     box->setObjectName(QString::fromUtf8(name));
     layout->addWidget(box);
+    // Read with the box, which the note below it explains.
+    box->setAccessibleDescription(explanation);
     auto *note = new QLabel(explanation, owner);
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);

@@ -47,6 +47,8 @@ protected:
 SuffixWindow::SuffixWindow(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("suffixWindow"));
+    // The window has no title of its own; screen readers say its menu item.
+    setAccessibleName(QStringLiteral("命令后缀"));
     setModal(true);
     keepBlockingWindowInView(this);
     // The face and size these windows were laid out for.

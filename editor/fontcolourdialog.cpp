@@ -9,7 +9,9 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -90,6 +92,13 @@ FontColourDialog::FontColourDialog(QWidget *owner) : QDialog(owner)
     m_sample->setAutoFillBackground(true);
     m_sample->setFixedSize(320, 64);
 
+    // The face is typed into the box's own line, which holds the focus and
+    // has no caption of its own; the sample's text says nothing of the
+    // choice, its look does.
+    m_face->lineEdit()->setAccessibleName(QStringLiteral("字体"));
+    m_sample->setAccessibleName(QStringLiteral("示例"));
+    m_sample->setAccessibleDescription(QStringLiteral("以所选的字体、大小、样式和颜色显示的文字"));
+
     connect(m_face, &QFontComboBox::currentFontChanged, this, [this](const QFont &face) {
         m_chosen.setFamily(face.family());
         showSample();
@@ -117,6 +126,8 @@ FontColourDialog::FontColourDialog(QWidget *owner) : QDialog(owner)
     connect(m_colour, &QComboBox::activated, this, &FontColourDialog::onColourPicked);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -77,6 +77,7 @@ QFileDialog *fileDialog(QWidget *owner, const char *name, const QString &title,
     auto *dialog = new QFileDialog(owner);
     dialog->setObjectName(QString::fromUtf8(name));
     dialog->setWindowTitle(title);
+    dialog->setAccessibleName(title);
     keepBlockingWindowInView(dialog, true);
     dialog->setAcceptMode(mode);
     dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
