@@ -183,6 +183,11 @@ PageFile::~PageFile()
 
 bool PageFile::open(const std::string &name, std::string &error)
 {
+    // No file has an empty name; refused here, before the text is read.
+    if (name.empty()) {
+        error = reason(ENOENT);
+        return false;
+    }
     if (name == "-") {
         m_fd = STDOUT_FILENO;
         m_direct = true;
@@ -298,6 +303,10 @@ void PageFile::discard()
 // still written beside the target and renamed over it.
 bool PageFile::open(const std::string &name, std::string &error)
 {
+    if (name.empty()) {
+        error = reason(ENOENT);
+        return false;
+    }
     if (name == "-") {
         ::_setmode(1, _O_BINARY);
         m_fd = 1;

@@ -76,6 +76,8 @@ int fail(const std::string &message)
 
 std::string shownName(const std::string &name, const char *standard)
 {
+    if (name.empty())
+        return "\"\""; // so the message does not seem to leave it out
     return name == "-" ? standard : tesselvo::printableName(name);
 }
 

@@ -69,6 +69,7 @@ OUT=a/link.htm target_case "relative symlink into another folder" \
     "test -L a/link.htm && cmp -s b/real.htm '$page' && test -z \"\$(ls -A a | grep -v link.htm)\""
 OUT=dangling.htm target_case "dangling symlink" "ln -s made.htm dangling.htm" 0 \
     "test -L dangling.htm && cmp -s made.htm '$page'"
+OUT= target_case "empty name" "" 1 "test -z \"\$(ls -A)\" && grep -q 'cannot write \"\"' '$work/err'"
 OUT=private.htm target_case "0600 file" "echo old >private.htm; chmod 600 private.htm" 0 \
     "test \"\$(stat -c %a private.htm)\" = 600 && cmp -s private.htm '$page'"
 OUT=$long target_case "250-character name" "" 0 "cmp -s '$long' '$page'"
@@ -91,6 +92,14 @@ if [ "$(id -u)" -eq 0 ] && mknod "$work/stdout-full" c 1 7; then
     check "full standard output exits 1" test $? -eq 1
     rm -f "$work/stdout-full"
 fi
+
+# An empty output name is refused before the text is read: a text that
+# never ends does not keep it waiting.
+mkfifo "$work/endless"
+exec 4<>"$work/endless" # a writer that never writes
+(cd "$work" && timeout 10 "$compile" -o "" <"$work/endless" 2>/dev/null)
+check "empty output name refused before reading" test $? -eq 1
+exec 4>&-
 
 # Stopped while waiting for more text: the temporary file goes too. Job
 # control gives the background program SIGINT as a terminal would.
