@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +43,42 @@ private:
     bool m_direct = true; // written in place: standard output, device, FIFO
     std::string m_target; // the file the name finally refers to
     std::string m_temp;
+};
+
+// A page that may not reach its target before the whole text is known to be
+// good (a UTF-8 page is refused at the first byte that is not GBK text), for
+// a target written directly, which cannot take back what it was given. The
+// first few MiB are kept in memory; past them the page goes, as it is made,
+// to a temporary file in $TMPDIR (or /tmp), so memory stays small whatever
+// the size of the page. Not beside the target: standard output has no
+// folder, and a device's or a FIFO's folder (/dev, ...) is no place for a
+// page; TMPDIR is where the user keeps scratch files, as sort(1) does. The
+// file is unlinked as soon as it is made, so nothing is left behind however
+// the program ends, and its space comes back when the program ends.
+class HeldPage
+{
+public:
+    static constexpr std::size_t kInMemory = std::size_t(4) << 20;
+
+    HeldPage() = default;
+    HeldPage(const HeldPage &) = delete;
+    HeldPage &operator=(const HeldPage &) = delete;
+    ~HeldPage();
+
+    // Keeps the next stretch of the page. False, with the whole message in
+    // `error` (the folder and the system's reason), as soon as the
+    // temporary file cannot be made or written: a full folder stops the
+    // page there, not at its end.
+    bool add(std::string_view page, std::string &error);
+    // Hands the page kept so far to `take`, in order, in stretches of at most
+    // a few MiB. False when `take` refuses one, or when the temporary file
+    // cannot be read back (then `error` holds the whole message).
+    bool handOver(const std::function<bool(std::string_view)> &take, std::string &error);
+
+private:
+    std::string m_memory;
+    std::string m_folder;
+    int m_fd = -1;
 };
 
 // `name` as messages show it: control characters written as \xHH, so a

@@ -41,7 +41,10 @@ const char kUsage[]
       "  --declare-charset  start the page with <meta charset=\"gbk\">\n"
       "  --utf8      make the page UTF-8 (it says so); the source stays GBK.\n"
       "              A source byte that is not GBK text is refused with its\n"
-      "              line and column, and nothing is written\n"
+      "              line and column, and nothing is written: a page for\n"
+      "              standard output, a device or a FIFO waits until the whole\n"
+      "              text is read, past 4 MiB in a temporary file in $TMPDIR\n"
+      "              (or /tmp)\n"
       "  --commands-only  translate keywords only inside commands (from \"<\"\n"
       "              to the next \">\"); the visible text stays as typed\n"
       "  --check     write no page: list what will not come out as meant,\n"
@@ -285,7 +288,8 @@ int main(int argc, char **argv)
     // Read, translate and write piece by piece, so that memory stays small
     // whatever the size of the text. A UTF-8 page that goes straight to its
     // target is held back until the whole source is known to be GBK text,
-    // so a refusal leaves nothing written.
+    // so a refusal leaves nothing written: past a few MiB in a temporary
+    // file in $TMPDIR or /tmp (see HeldPage), not in memory.
     if (tesselvo::makesOnThreads(opts.page)) {
         // Parts of the text are translated on every processor at once.
         tesselvo::PageStream stream;
@@ -303,28 +307,45 @@ int main(int argc, char **argv)
     }
     const bool holdBack = opts.page.utf8 && output.direct();
     tesselvo::PageMaker maker(opts.page);
+    tesselvo::HeldPage held;
     std::string page;
     const auto refuse = [&] {
         const tesselvo::SourcePlace at = *maker.failure();
         return fail(inputName + ":" + std::to_string(at.line) + ":" + std::to_string(at.column)
                     + ": not GBK text, so the page cannot be made in UTF-8; nothing was written");
     };
-    while (!reader.ended()) {
-        const std::string_view piece = reader.next();
-        if (!maker.feed(piece, page))
-            return refuse();
-        if (!holdBack) {
-            if (!output.write(page, error))
-                return fail("cannot write " + outputName + ": " + error);
-            page.clear();
+    // Passes the page made so far on: to the output, or held back.
+    std::string failure;
+    const auto passOn = [&] {
+        if (holdBack) {
+            if (!held.add(page, failure))
+                return false;
+        } else if (!output.write(page, error)) {
+            failure = "cannot write " + outputName + ": " + error;
+            return false;
         }
+        page.clear();
+        return true;
+    };
+    while (!reader.ended()) {
+        if (!maker.feed(reader.next(), page))
+            return refuse();
+        if (!passOn())
+            return fail(failure);
     }
     if (reader.failed())
         return fail("cannot read " + inputName + ": " + reader.error());
     noteZeroByte(reader);
     if (!maker.finish(page))
         return refuse();
-    if (!output.write(page, error) || !output.commit(error))
+    if (!passOn())
+        return fail(failure);
+    if (holdBack) {
+        const auto write = [&](std::string_view stretch) { return output.write(stretch, error); };
+        if (!held.handOver(write, failure))
+            return fail(failure.empty() ? "cannot write " + outputName + ": " + error : failure);
+    }
+    if (!output.commit(error))
         return fail("cannot write " + outputName + ": " + error);
     return 0;
 }

@@ -161,6 +161,58 @@ check "UTF-8 refusal writes nothing to a direct target" test ! -s "$work/stray.o
 check "UTF-8 refusal names line and column" grep -q "stray.rrr:2:3:" "$work/err"
 "$compile" --utf8 "$work/stray.rrr" -o "$work/stray.htm" 2>/dev/null
 check "UTF-8 refusal leaves no page file" test ! -e "$work/stray.htm"
+
+# A UTF-8 page for a direct target waits until the whole text is read: past
+# 4 MiB in an unlinked file in $TMPDIR, so memory stays small and nothing is
+# left there. Each row: a name, TMPDIR, MiB of text, the status, and what
+# standard error says. Lines of 16 bytes make pages of 20.
+line=$(gbk '<开始>你好世界x')
+utf8line='<html>你好世界x'
+page_sum() { { printf '<meta charset="utf-8">'; yes "$utf8line" | head -c $((($1 << 20) / 16 * 20)); } | cksum; }
+held_case() { # name, TMPDIR, MiB, expected status, message
+    local name=$1 tmp=$2 mib=$3 want=$4 says=$5 status
+    rm -rf "$work/tmp" && mkdir "$work/tmp"
+    yes "$line" | head -c $((mib << 20)) | TMPDIR=$tmp $measure "$compile" --utf8 2>"$work/err" |
+        cksum >"$work/sum"
+    status=${PIPESTATUS[2]}
+    check "$name: exit $want (got $status: $(head -c 200 "$work/err"))" test "$status" -eq "$want"
+    if [ "$want" -eq 0 ]; then
+        check "$name: the page" test "$(cat "$work/sum")" = "$(page_sum "$mib")"
+    else
+        check "$name: nothing written" test "$(cat "$work/sum")" = "$(printf '' | cksum)"
+        check "$name: says why" grep -qF "$says" "$work/err"
+    fi
+    check "$name: nothing left in the temporary folder" test -z "$(ls -A "$work/tmp")"
+    # Peak memory in KiB, with room for the sanitizers: the page held in
+    # memory would take 80 MiB or more.
+    [ -z "$measure" ] ||
+        check "$name: memory stays small (got $(tail -n 1 "$work/rss") KiB)" \
+            test "$(tail -n 1 "$work/rss")" -lt 56000
+}
+measure=
+[ -x /usr/bin/time ] && measure="/usr/bin/time -f %M -o $work/rss"
+held_case "small UTF-8 page kept in memory" "$work/no-such" 1 0 ""
+held_case "large UTF-8 page through a temporary file" "$work/tmp" 64 0 ""
+held_case "missing temporary folder" "$work/no-such" 8 1 \
+    "cannot hold the page back in $work/no-such: No such file or directory"
+# A full temporary folder (here a limit on file size) stops the page at
+# once: the text is no longer read, and nothing is written.
+yes "$line" | head -c $((256 << 20)) |
+    (ulimit -f 8192 && trap '' XFSZ && TMPDIR=$work/tmp exec "$compile" --utf8) 2>"$work/err" |
+    cksum >"$work/sum"
+statuses=("${PIPESTATUS[@]}")
+check "full temporary folder exits 1" test "${statuses[2]}" -eq 1
+check "full temporary folder says so" \
+    grep -qF "cannot hold the page back in $work/tmp: File too large" "$work/err"
+check "full temporary folder writes nothing" test "$(cat "$work/sum")" = "$(printf '' | cksum)"
+check "full temporary folder stops the reading" test "${statuses[1]}" -ne 0
+# A stray byte after the page went to the temporary file: still nothing.
+{ yes "$line" | head -c $((8 << 20)); printf '\xff\n'; } | "$compile" --utf8 2>"$work/err" |
+    wc -c >"$work/count"
+check "UTF-8 refusal past 4 MiB writes nothing" test "$(cat "$work/count")" -eq 0
+check "UTF-8 refusal past 4 MiB names line and column" \
+    grep -q "^tesselvo-compile: standard input:524289:1:" "$work/err"
+
 gbk '如果是硬链接<链接=a.htm>' | "$compile" --commands-only >"$work/commands"
 check "commands only" test "$(cat "$work/commands")" = "$(gbk '如果是硬链接<a href=a.htm>')"
 
