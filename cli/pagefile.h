@@ -15,6 +15,10 @@ namespace tesselvo {
 //   once the whole page is written, so a failure leaves the old page whole.
 //   A replaced file keeps its permission bits, and its owner and group
 //   where the process may set them; a symbolic link stays a link.
+//   The page is a new file, as with sed -i: other hard links to the old one
+//   keep the old page. Writing into the old file instead would keep the
+//   links together but give up the old page whole on a failure or a stop,
+//   and readers through any link would see half a page meanwhile.
 // - Anything else that can be opened for writing (a device, a FIFO) is
 //   written directly, as the page is made.
 // The temporary file has a short name of fixed length, and it is removed

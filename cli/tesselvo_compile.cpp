@@ -57,8 +57,9 @@ const char kUsage[]
       "standard error says where, and nothing after it is read.\n"
       "\n"
       "A regular OUTPUT file (or a new one) is written beside it and renamed\n"
-      "over it when complete, keeping its permissions; a symbolic link is\n"
-      "followed and stays a link; a device or FIFO is written directly.\n"
+      "over it when complete, keeping its permissions: other hard links to it\n"
+      "keep the old page. A symbolic link is followed and stays a link; a\n"
+      "device or FIFO is written directly.\n"
       "A missing or unreadable input, or an output that cannot be written,\n"
       "gives a one-line message on standard error and exit status 1; no\n"
       "partial output file is left behind. Wrong arguments give exit status 2.\n";

@@ -69,6 +69,9 @@ OUT=a/link.htm target_case "relative symlink into another folder" \
     "test -L a/link.htm && cmp -s b/real.htm '$page' && test -z \"\$(ls -A a | grep -v link.htm)\""
 OUT=dangling.htm target_case "dangling symlink" "ln -s made.htm dangling.htm" 0 \
     "test -L dangling.htm && cmp -s made.htm '$page'"
+OUT=page.htm target_case "hard link: the other name keeps the old page" \
+    "echo old >page.htm; ln page.htm other.htm" 0 \
+    "cmp -s page.htm '$page' && test \"\$(cat other.htm)\" = old"
 OUT= target_case "empty name" "" 1 "test -z \"\$(ls -A)\" && grep -q 'cannot write \"\"' '$work/err'"
 OUT=private.htm target_case "0600 file" "echo old >private.htm; chmod 600 private.htm" 0 \
     "test \"\$(stat -c %a private.htm)\" = 600 && cmp -s private.htm '$page'"
