@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # tesselvo-compile on files and pipes, and its failures.
-# Usage: cli_test.sh PATH/TO/tesselvo-compile DATA_DIR
+# Usage: cli_test.sh PATH/TO/tesselvo-compile DATA_DIR MAN_PAGE
 set -u
 compile=$1
 data=$2
+manpage=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/../support/checks.sh"
@@ -236,6 +237,17 @@ check "help exits 0" test $? -eq 0
 "$compile" --version >"$work/version"
 check "version exits 0 and names the program" grep -q "^tesselvo-compile [0-9]" "$work/version"
 check "help names the output option" grep -q -- "-o OUTPUT" "$work/help"
+# The manual says what the help says: its usage line and every option.
+if command -v groff >/dev/null; then
+    groff -man -Tascii -P-cbou "$manpage" >"$work/manual" 2>/dev/null
+    check "the manual's synopsis is the help's usage" \
+        grep -qF -- "$(sed -n 's/^Usage: //p' "$work/help")" "$work/manual"
+    for option in $(grep -oE '^  -[^ ]+(, -[^ ]+)?' "$work/help" | grep -oE -- '-[-a-z0-9]+'); do
+        check "the manual names $option" grep -qE -- "(^|[^a-z-])$option([^a-z0-9-]|$)" "$work/manual"
+    done
+else
+    echo "SKIP: the manual needs groff to be read"
+fi
 "$compile" --bogus 2>/dev/null
 check "unknown option exits 2" test $? -eq 2
 "$compile" a b 2>/dev/null
