@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -138,6 +140,57 @@ bool writeAllTo(int fd, std::string_view data, std::string &error)
     return true;
 }
 
+// Where scratch files go: $TMPDIR, or /tmp when it is unset or empty.
+std::string scratchFolder()
+{
+    const char *folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : "/tmp";
+}
+
+// A new file in `folder`, read and written by this program alone, and
+// unlinked at once: nothing can find it or be left with it.
+int openUnnamedFile(const std::string &folder, std::string &error)
+{
+    std::string name = folder + "/.tesselvo-XXXXXX";
+    // A stop signal between making and unlinking would leave it behind.
+    StopSignalsBlocked blocked;
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        error = reason(errno);
+        return -1;
+    }
+    ::unlink(name.c_str());
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+}
+
+bool rewindFile(int fd, std::string &error)
+{
+    if (::lseek(fd, 0, SEEK_SET) == 0)
+        return true;
+    error = reason(errno);
+    return false;
+}
+
+// At most `size` bytes; 0 at the end, -1 on failure with `error` set.
+long readSome(int fd, char *into, std::size_t size, std::string &error)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, into, size);
+        if (n >= 0)
+            return static_cast<long>(n);
+        if (errno != EINTR) {
+            error = reason(errno);
+            return -1;
+        }
+    }
+}
+
+void closeFile(int fd)
+{
+    ::close(fd);
+}
+
 #else
 
 bool writeAllTo(int fd, std::string_view data, std::string &error)
@@ -152,6 +205,66 @@ bool writeAllTo(int fd, std::string_view data, std::string &error)
         data.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// A new file in `folder` with a name of its own, opened with `flags` besides
+// the ones that make it new; -1 with errno set when none can be made.
+int createUnique(const std::filesystem::path &folder, int flags, std::string &name)
+{
+    std::random_device seed;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".tesselvo-%06u", unsigned(seed() % 1000000));
+        name = (folder / suffix).string();
+        const int fd
+            = ::_open(name.c_str(), flags | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Where scratch files go: %TMP%, %TEMP%, or else the current folder.
+std::string scratchFolder()
+{
+    for (const char *variable : {"TMP", "TEMP"}) {
+        const char *folder = std::getenv(variable);
+        if (folder && *folder)
+            return folder;
+    }
+    return ".";
+}
+
+// A new file in `folder` that the system deletes when it is closed, however
+// the program ends.
+int openUnnamedFile(const std::string &folder, std::string &error)
+{
+    std::string name;
+    const int fd = createUnique(folder, _O_RDWR | _O_TEMPORARY, name);
+    if (fd < 0)
+        error = reason(errno);
+    return fd;
+}
+
+bool rewindFile(int fd, std::string &error)
+{
+    if (::_lseek(fd, 0, SEEK_SET) == 0)
+        return true;
+    error = reason(errno);
+    return false;
+}
+
+long readSome(int fd, char *into, std::size_t size, std::string &error)
+{
+    const int n = ::_read(fd, into, unsigned(size > (1u << 30) ? (1u << 30) : size));
+    if (n < 0)
+        error = reason(errno);
+    return n;
+}
+
+void closeFile(int fd)
+{
+    ::_close(fd);
 }
 
 #endif
@@ -183,6 +296,11 @@ PageFile::~PageFile()
 
 bool PageFile::open(const std::string &name, std::string &error)
 {
+    // No file has an empty name; refused here, before the text is read.
+    if (name.empty()) {
+        error = reason(ENOENT);
+        return false;
+    }
     if (name == "-") {
         m_fd = STDOUT_FILENO;
         m_direct = true;
@@ -298,6 +416,10 @@ void PageFile::discard()
 // still written beside the target and renamed over it.
 bool PageFile::open(const std::string &name, std::string &error)
 {
+    if (name.empty()) {
+        error = reason(ENOENT);
+        return false;
+    }
     if (name == "-") {
         ::_setmode(1, _O_BINARY);
         m_fd = 1;
@@ -310,23 +432,15 @@ bool PageFile::open(const std::string &name, std::string &error)
         return false;
     }
     const std::filesystem::path folder = std::filesystem::path(m_target).parent_path();
-    std::random_device seed;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".tesselvo-%06u", unsigned(seed() % 1000000));
-        const std::string temp = (folder / suffix).string();
-        m_fd = ::_open(temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                       _S_IREAD | _S_IWRITE);
-        if (m_fd >= 0) {
-            m_temp = temp;
-            m_direct = false;
-            return true;
-        }
-        if (errno != EEXIST)
-            break;
+    std::string temp;
+    m_fd = createUnique(folder, _O_WRONLY, temp);
+    if (m_fd < 0) {
+        error = reason(errno);
+        return false;
     }
-    error = reason(errno);
-    return false;
+    m_temp = temp;
+    m_direct = false;
+    return true;
 }
 
 bool PageFile::write(std::string_view data, std::string &error)
@@ -369,5 +483,53 @@ void PageFile::discard()
 }
 
 #endif
+
+HeldPage::~HeldPage()
+{
+    if (m_fd >= 0)
+        closeFile(m_fd);
+}
+
+bool HeldPage::add(std::string_view page, std::string &error)
+{
+    if (m_memory.size() + page.size() <= kInMemory) {
+        // All at once: growing by doubling would take up to twice as much.
+        if (m_memory.capacity() < kInMemory)
+            m_memory.reserve(kInMemory);
+        m_memory.append(page);
+        return true;
+    }
+    // Past what memory keeps: what it holds and this stretch go to the file.
+    if (m_fd < 0) {
+        m_folder = scratchFolder();
+        m_fd = openUnnamedFile(m_folder, error);
+    }
+    if (m_fd < 0 || !writeAllTo(m_fd, m_memory, error) || !writeAllTo(m_fd, page, error)) {
+        error = "cannot hold the page back in " + printableName(m_folder) + ": " + error;
+        return false;
+    }
+    m_memory.clear();
+    return true;
+}
+
+bool HeldPage::handOver(const std::function<bool(std::string_view)> &take, std::string &error)
+{
+    if (m_fd >= 0) {
+        const auto lost = [&] {
+            error = "cannot read the page back from " + printableName(m_folder) + ": " + error;
+            return false;
+        };
+        if (!rewindFile(m_fd, error))
+            return lost();
+        std::vector<char> buffer(std::size_t(1) << 20);
+        for (long n; (n = readSome(m_fd, buffer.data(), buffer.size(), error)) != 0;) {
+            if (n < 0)
+                return lost();
+            if (!take({buffer.data(), static_cast<std::size_t>(n)}))
+                return false;
+        }
+    }
+    return m_memory.empty() || take(m_memory);
+}
 
 } // namespace tesselvo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,10 @@ namespace tesselvo {
 //   once the whole page is written, so a failure leaves the old page whole.
 //   A replaced file keeps its permission bits, and its owner and group
 //   where the process may set them; a symbolic link stays a link.
+//   The page is a new file, as with sed -i: other hard links to the old one
+//   keep the old page. Writing into the old file instead would keep the
+//   links together but give up the old page whole on a failure or a stop,
+//   and readers through any link would see half a page meanwhile.
 // - Anything else that can be opened for writing (a device, a FIFO) is
 //   written directly, as the page is made.
 // The temporary file has a short name of fixed length, and it is removed
@@ -41,6 +47,42 @@ private:
     bool m_direct = true; // written in place: standard output, device, FIFO
     std::string m_target; // the file the name finally refers to
     std::string m_temp;
+};
+
+// A page that may not reach its target before the whole text is known to be
+// good (a UTF-8 page is refused at the first byte that is not GBK text), for
+// a target written directly, which cannot take back what it was given. The
+// first few MiB are kept in memory; past them the page goes, as it is made,
+// to a temporary file in $TMPDIR (or /tmp), so memory stays small whatever
+// the size of the page. Not beside the target: standard output has no
+// folder, and a device's or a FIFO's folder (/dev, ...) is no place for a
+// page; TMPDIR is where the user keeps scratch files, as sort(1) does. The
+// file is unlinked as soon as it is made, so nothing is left behind however
+// the program ends, and its space comes back when the program ends.
+class HeldPage
+{
+public:
+    static constexpr std::size_t kInMemory = std::size_t(4) << 20;
+
+    HeldPage() = default;
+    HeldPage(const HeldPage &) = delete;
+    HeldPage &operator=(const HeldPage &) = delete;
+    ~HeldPage();
+
+    // Keeps the next stretch of the page. False, with the whole message in
+    // `error` (the folder and the system's reason), as soon as the
+    // temporary file cannot be made or written: a full folder stops the
+    // page there, not at its end.
+    bool add(std::string_view page, std::string &error);
+    // Hands the page kept so far to `take`, in order, in stretches of at most
+    // a few MiB. False when `take` refuses one, or when the temporary file
+    // cannot be read back (then `error` holds the whole message).
+    bool handOver(const std::function<bool(std::string_view)> &take, std::string &error);
+
+private:
+    std::string m_memory;
+    std::string m_folder;
+    int m_fd = -1;
 };
 
 // `name` as messages show it: control characters written as \xHH, so a

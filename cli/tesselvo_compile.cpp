@@ -41,7 +41,10 @@ const char kUsage[]
       "  --declare-charset  start the page with <meta charset=\"gbk\">\n"
       "  --utf8      make the page UTF-8 (it says so); the source stays GBK.\n"
       "              A source byte that is not GBK text is refused with its\n"
-      "              line and column, and nothing is written\n"
+      "              line and column, and nothing is written: a page for\n"
+      "              standard output, a device or a FIFO waits until the whole\n"
+      "              text is read, past 4 MiB in a temporary file in $TMPDIR\n"
+      "              (or /tmp)\n"
       "  --commands-only  translate keywords only inside commands (from \"<\"\n"
       "              to the next \">\"); the visible text stays as typed\n"
       "  --check     write no page: list what will not come out as meant,\n"
@@ -54,8 +57,9 @@ const char kUsage[]
       "standard error says where, and nothing after it is read.\n"
       "\n"
       "A regular OUTPUT file (or a new one) is written beside it and renamed\n"
-      "over it when complete, keeping its permissions; a symbolic link is\n"
-      "followed and stays a link; a device or FIFO is written directly.\n"
+      "over it when complete, keeping its permissions: other hard links to it\n"
+      "keep the old page. A symbolic link is followed and stays a link; a\n"
+      "device or FIFO is written directly.\n"
       "A missing or unreadable input, or an output that cannot be written,\n"
       "gives a one-line message on standard error and exit status 1; no\n"
       "partial output file is left behind. Wrong arguments give exit status 2.\n";
@@ -76,6 +80,8 @@ int fail(const std::string &message)
 
 std::string shownName(const std::string &name, const char *standard)
 {
+    if (name.empty())
+        return "\"\""; // so the message does not seem to leave it out
     return name == "-" ? standard : tesselvo::printableName(name);
 }
 
@@ -283,7 +289,8 @@ int main(int argc, char **argv)
     // Read, translate and write piece by piece, so that memory stays small
     // whatever the size of the text. A UTF-8 page that goes straight to its
     // target is held back until the whole source is known to be GBK text,
-    // so a refusal leaves nothing written.
+    // so a refusal leaves nothing written: past a few MiB in a temporary
+    // file in $TMPDIR or /tmp (see HeldPage), not in memory.
     if (tesselvo::makesOnThreads(opts.page)) {
         // Parts of the text are translated on every processor at once.
         tesselvo::PageStream stream;
@@ -301,28 +308,45 @@ int main(int argc, char **argv)
     }
     const bool holdBack = opts.page.utf8 && output.direct();
     tesselvo::PageMaker maker(opts.page);
+    tesselvo::HeldPage held;
     std::string page;
     const auto refuse = [&] {
         const tesselvo::SourcePlace at = *maker.failure();
         return fail(inputName + ":" + std::to_string(at.line) + ":" + std::to_string(at.column)
                     + ": not GBK text, so the page cannot be made in UTF-8; nothing was written");
     };
-    while (!reader.ended()) {
-        const std::string_view piece = reader.next();
-        if (!maker.feed(piece, page))
-            return refuse();
-        if (!holdBack) {
-            if (!output.write(page, error))
-                return fail("cannot write " + outputName + ": " + error);
-            page.clear();
+    // Passes the page made so far on: to the output, or held back.
+    std::string failure;
+    const auto passOn = [&] {
+        if (holdBack) {
+            if (!held.add(page, failure))
+                return false;
+        } else if (!output.write(page, error)) {
+            failure = "cannot write " + outputName + ": " + error;
+            return false;
         }
+        page.clear();
+        return true;
+    };
+    while (!reader.ended()) {
+        if (!maker.feed(reader.next(), page))
+            return refuse();
+        if (!passOn())
+            return fail(failure);
     }
     if (reader.failed())
         return fail("cannot read " + inputName + ": " + reader.error());
     noteZeroByte(reader);
     if (!maker.finish(page))
         return refuse();
-    if (!output.write(page, error) || !output.commit(error))
+    if (!passOn())
+        return fail(failure);
+    if (holdBack) {
+        const auto write = [&](std::string_view stretch) { return output.write(stretch, error); };
+        if (!held.handOver(write, failure))
+            return fail(failure.empty() ? "cannot write " + outputName + ": " + error : failure);
+    }
+    if (!output.commit(error))
         return fail("cannot write " + outputName + ": " + error);
     return 0;
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # tesselvo-compile on files and pipes, and its failures.
-# Usage: cli_test.sh PATH/TO/tesselvo-compile DATA_DIR
+# Usage: cli_test.sh PATH/TO/tesselvo-compile DATA_DIR MAN_PAGE
 set -u
 compile=$1
 data=$2
+manpage=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/../support/checks.sh"
@@ -69,6 +70,10 @@ OUT=a/link.htm target_case "relative symlink into another folder" \
     "test -L a/link.htm && cmp -s b/real.htm '$page' && test -z \"\$(ls -A a | grep -v link.htm)\""
 OUT=dangling.htm target_case "dangling symlink" "ln -s made.htm dangling.htm" 0 \
     "test -L dangling.htm && cmp -s made.htm '$page'"
+OUT=page.htm target_case "hard link: the other name keeps the old page" \
+    "echo old >page.htm; ln page.htm other.htm" 0 \
+    "cmp -s page.htm '$page' && test \"\$(cat other.htm)\" = old"
+OUT= target_case "empty name" "" 1 "test -z \"\$(ls -A)\" && grep -q 'cannot write \"\"' '$work/err'"
 OUT=private.htm target_case "0600 file" "echo old >private.htm; chmod 600 private.htm" 0 \
     "test \"\$(stat -c %a private.htm)\" = 600 && cmp -s private.htm '$page'"
 OUT=$long target_case "250-character name" "" 0 "cmp -s '$long' '$page'"
@@ -91,6 +96,14 @@ if [ "$(id -u)" -eq 0 ] && mknod "$work/stdout-full" c 1 7; then
     check "full standard output exits 1" test $? -eq 1
     rm -f "$work/stdout-full"
 fi
+
+# An empty output name is refused before the text is read: a text that
+# never ends does not keep it waiting.
+mkfifo "$work/endless"
+exec 4<>"$work/endless" # a writer that never writes
+(cd "$work" && timeout 10 "$compile" -o "" <"$work/endless" 2>/dev/null)
+check "empty output name refused before reading" test $? -eq 1
+exec 4>&-
 
 # Stopped while waiting for more text: the temporary file goes too. Job
 # control gives the background program SIGINT as a terminal would.
@@ -152,6 +165,58 @@ check "UTF-8 refusal writes nothing to a direct target" test ! -s "$work/stray.o
 check "UTF-8 refusal names line and column" grep -q "stray.rrr:2:3:" "$work/err"
 "$compile" --utf8 "$work/stray.rrr" -o "$work/stray.htm" 2>/dev/null
 check "UTF-8 refusal leaves no page file" test ! -e "$work/stray.htm"
+
+# A UTF-8 page for a direct target waits until the whole text is read: past
+# 4 MiB in an unlinked file in $TMPDIR, so memory stays small and nothing is
+# left there. Each row: a name, TMPDIR, MiB of text, the status, and what
+# standard error says. Lines of 16 bytes make pages of 20.
+line=$(gbk '<开始>你好世界x')
+utf8line='<html>你好世界x'
+page_sum() { { printf '<meta charset="utf-8">'; yes "$utf8line" | head -c $((($1 << 20) / 16 * 20)); } | cksum; }
+held_case() { # name, TMPDIR, MiB, expected status, message
+    local name=$1 tmp=$2 mib=$3 want=$4 says=$5 status
+    rm -rf "$work/tmp" && mkdir "$work/tmp"
+    yes "$line" | head -c $((mib << 20)) | TMPDIR=$tmp $measure "$compile" --utf8 2>"$work/err" |
+        cksum >"$work/sum"
+    status=${PIPESTATUS[2]}
+    check "$name: exit $want (got $status: $(head -c 200 "$work/err"))" test "$status" -eq "$want"
+    if [ "$want" -eq 0 ]; then
+        check "$name: the page" test "$(cat "$work/sum")" = "$(page_sum "$mib")"
+    else
+        check "$name: nothing written" test "$(cat "$work/sum")" = "$(printf '' | cksum)"
+        check "$name: says why" grep -qF "$says" "$work/err"
+    fi
+    check "$name: nothing left in the temporary folder" test -z "$(ls -A "$work/tmp")"
+    # Peak memory in KiB, with room for the sanitizers: the page held in
+    # memory would take 80 MiB or more.
+    [ -z "$measure" ] ||
+        check "$name: memory stays small (got $(tail -n 1 "$work/rss") KiB)" \
+            test "$(tail -n 1 "$work/rss")" -lt 56000
+}
+measure=
+[ -x /usr/bin/time ] && measure="/usr/bin/time -f %M -o $work/rss"
+held_case "small UTF-8 page kept in memory" "$work/no-such" 1 0 ""
+held_case "large UTF-8 page through a temporary file" "$work/tmp" 64 0 ""
+held_case "missing temporary folder" "$work/no-such" 8 1 \
+    "cannot hold the page back in $work/no-such: No such file or directory"
+# A full temporary folder (here a limit on file size) stops the page at
+# once: the text is no longer read, and nothing is written.
+yes "$line" | head -c $((256 << 20)) |
+    (ulimit -f 8192 && trap '' XFSZ && TMPDIR=$work/tmp exec "$compile" --utf8) 2>"$work/err" |
+    cksum >"$work/sum"
+statuses=("${PIPESTATUS[@]}")
+check "full temporary folder exits 1" test "${statuses[2]}" -eq 1
+check "full temporary folder says so" \
+    grep -qF "cannot hold the page back in $work/tmp: File too large" "$work/err"
+check "full temporary folder writes nothing" test "$(cat "$work/sum")" = "$(printf '' | cksum)"
+check "full temporary folder stops the reading" test "${statuses[1]}" -ne 0
+# A stray byte after the page went to the temporary file: still nothing.
+{ yes "$line" | head -c $((8 << 20)); printf '\xff\n'; } | "$compile" --utf8 2>"$work/err" |
+    wc -c >"$work/count"
+check "UTF-8 refusal past 4 MiB writes nothing" test "$(cat "$work/count")" -eq 0
+check "UTF-8 refusal past 4 MiB names line and column" \
+    grep -q "^tesselvo-compile: standard input:524289:1:" "$work/err"
+
 gbk '如果是硬链接<链接=a.htm>' | "$compile" --commands-only >"$work/commands"
 check "commands only" test "$(cat "$work/commands")" = "$(gbk '如果是硬链接<a href=a.htm>')"
 
@@ -172,6 +237,17 @@ check "help exits 0" test $? -eq 0
 "$compile" --version >"$work/version"
 check "version exits 0 and names the program" grep -q "^tesselvo-compile [0-9]" "$work/version"
 check "help names the output option" grep -q -- "-o OUTPUT" "$work/help"
+# The manual says what the help says: its usage line and every option.
+if command -v groff >/dev/null; then
+    groff -man -Tascii -P-cbou "$manpage" >"$work/manual" 2>/dev/null
+    check "the manual's synopsis is the help's usage" \
+        grep -qF -- "$(sed -n 's/^Usage: //p' "$work/help")" "$work/manual"
+    for option in $(grep -oE '^  -[^ ]+(, -[^ ]+)?' "$work/help" | grep -oE -- '-[-a-z0-9]+'); do
+        check "the manual names $option" grep -qE -- "(^|[^a-z-])$option([^a-z0-9-]|$)" "$work/manual"
+    done
+else
+    echo "SKIP: the manual needs groff to be read"
+fi
 "$compile" --bogus 2>/dev/null
 check "unknown option exits 2" test $? -eq 2
 "$compile" a b 2>/dev/null
