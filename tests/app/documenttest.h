@@ -28,11 +28,8 @@ protected slots:
     {
         dir = new QTemporaryDir;
         QVERIFY(dir->isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           dir->filePath(QStringLiteral("settings")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir->filePath(QStringLiteral("data"))));
         platform = new FakePlatform;
-        platform->documents = dir->filePath(QStringLiteral("文档"));
+        keepProgramFilesIn(*dir, *platform);
         start();
     }
 

@@ -2,10 +2,14 @@
 
 #include "platform.h"
 
+#include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <functional>
@@ -82,3 +86,26 @@ public:
         return restoreAnswers.isEmpty() ? RestoreAnswer::Restore : restoreAnswers.takeFirst();
     }
 };
+
+// Keeps the program's settings and its data folder (recovery files) in a
+// test's own folder, so each test starts from the defaults and no test
+// touches the user's own; the platform's documents folder lies there too,
+// not yet made.
+inline void keepProgramFilesIn(const QTemporaryDir &folder, FakePlatform &platform)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       folder.filePath(QStringLiteral("settings")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
+    platform.documents = folder.filePath(QStringLiteral("文档"));
+}
+
+// Answers 网页选项 as a person ticking its boxes and saying 确定.
+inline void tickPageOptions(FakePlatform &platform, bool declare, bool utf8, bool commandsOnly)
+{
+    platform.onDialog = [=](QDialog &dialog) {
+        dialog.findChild<QCheckBox *>(QStringLiteral("declareCharset"))->setChecked(declare);
+        dialog.findChild<QCheckBox *>(QStringLiteral("utf8"))->setChecked(utf8);
+        dialog.findChild<QCheckBox *>(QStringLiteral("commandsOnly"))->setChecked(commandsOnly);
+        return int(QDialog::Accepted);
+    };
+}

@@ -32,15 +32,10 @@ private:
     QByteArray compiled(const QString &text);
 };
 
-// Ticks the boxes of 网页选项 as a person would, and says 确定.
+// Sets 网页选项 as a person would.
 void TestPageActions::chooseOptions(bool declare, bool utf8, bool commandsOnly)
 {
-    platform->onDialog = [=](QDialog &dialog) {
-        dialog.findChild<QCheckBox *>(QStringLiteral("declareCharset"))->setChecked(declare);
-        dialog.findChild<QCheckBox *>(QStringLiteral("utf8"))->setChecked(utf8);
-        dialog.findChild<QCheckBox *>(QStringLiteral("commandsOnly"))->setChecked(commandsOnly);
-        return int(QDialog::Accepted);
-    };
+    tickPageOptions(*platform, declare, utf8, commandsOnly);
     pages->chooseOptions();
     platform->onDialog = nullptr;
 }
