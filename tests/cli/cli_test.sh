@@ -165,6 +165,11 @@ check "check speaks Chinese in a UTF-8 locale" grep -q "分组标题" "$work/che
 "$compile" --check "$work/hello.rrr" >"$work/check"
 check "check exits 0 on a clean text" test $? -eq 0
 check "a clean text has no findings" test ! -s "$work/check"
+# Many findings on one line, each in its own column, counted in characters.
+for i in $(seq 3000); do gbk '你开始'; done >"$work/many.rrr"
+"$compile" --check "$work/many.rrr" >"$work/check"
+check "every finding of a long line" test "$(lines "$work/check")" -eq 3000
+check "the last finding's column" test "$(tail -n 1 "$work/check" | cut -d: -f2-3)" = "1:8999"
 
 # Help and wrong arguments.
 "$compile" --help >"$work/help"

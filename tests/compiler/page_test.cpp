@@ -255,6 +255,7 @@ TEST_P(Findings, AsListed)
             got += ' ';
         got += kinds[static_cast<int>(f.kind)];
         got += std::to_string(tesselvo::characterColumn(line, f.start));
+        EXPECT_EQ(f.column, tesselvo::characterColumn(line, f.start));
         EXPECT_FALSE(f.message.empty());
     }
     EXPECT_EQ(got, c.expected);
