@@ -200,7 +200,10 @@ CheckedLine checkLine(std::string_view line, LineState &state, const PageOptions
         }
     }
     for (const TextSpan &span : checked.spans) {
-        if (span.command && line.substr(span.start, span.length) == kSpaceCommand) {
+        // A command that goes on from the line before is longer than its
+        // part on this line, even when that part reads <空格>.
+        const bool wholeCommand = span.command && !(span.start == 0 && startedInside);
+        if (wholeCommand && line.substr(span.start, span.length) == kSpaceCommand) {
             findings.push_back({FindingKind::SpaceInBrackets, span.start, span.length, said.space});
         }
     }
