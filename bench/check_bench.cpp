@@ -85,8 +85,11 @@ BENCHMARK_CAPTURE(checkOneLine, finding_every_1000_bytes, 1000)->Apply(sizes);
 BENCHMARK_CAPTURE(checkCorpus, pages, benchcorpus::Shape::Pages, false)->Apply(sizes);
 BENCHMARK_CAPTURE(checkCorpus, one_line, benchcorpus::Shape::OneLine, false)->Apply(sizes);
 BENCHMARK_CAPTURE(checkCorpus, keywords, benchcorpus::Shape::Keywords, false)->Apply(sizes);
+BENCHMARK_CAPTURE(checkCorpus, commands, benchcorpus::Shape::Commands, false)->Apply(sizes);
 BENCHMARK_CAPTURE(checkCorpus, pages_commands_only, benchcorpus::Shape::Pages, true)->Apply(sizes);
 BENCHMARK_CAPTURE(checkCorpus, one_line_commands_only, benchcorpus::Shape::OneLine, true)
+    ->Apply(sizes);
+BENCHMARK_CAPTURE(checkCorpus, commands_commands_only, benchcorpus::Shape::Commands, true)
     ->Apply(sizes);
 
 BENCHMARK_MAIN();

@@ -150,21 +150,11 @@ CheckedLine checkLine(std::string_view line, LineState &state, const PageOptions
         checked.replaced = std::move(part.replaced);
         state.skips = part.skipsAfter;
     } else {
-        PassSkips skips {};
-        for (const TextSpan &span : checked.spans) {
-            if (!span.command)
-                continue;
-            // Only a command that goes on from the line before carries its
-            // passes' skips over the line end.
-            const PassSkips &before = span.start == 0 && startedInside ? state.skips : PassSkips {};
-            TranslatedPart part = translatePart(line.substr(span.start, span.length), before);
-            for (Replacement r : part.replaced) {
-                r.start += span.start;
-                checked.replaced.push_back(r);
-            }
-            skips = part.skipsAfter;
-        }
-        state.skips = state.insideCommand ? skips : PassSkips {};
+        // Only a command that goes on from the line before carries its
+        // passes' skips over the line end.
+        TranslatedPart part = translateCommandsPart(line, startedInside, state.skips);
+        checked.replaced = std::move(part.replaced);
+        state.skips = state.insideCommand ? part.skipsAfter : PassSkips {};
     }
     std::sort(checked.replaced.begin(), checked.replaced.end(),
               [](const Replacement &a, const Replacement &b) { return a.start < b.start; });

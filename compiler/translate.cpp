@@ -45,6 +45,34 @@ std::uint64_t load64(const unsigned char *p)
     return v;
 }
 
+// Whether one of the eight bytes from `p` is `byte`.
+bool holds(const unsigned char *p, unsigned char byte)
+{
+    const std::uint64_t v = load64(p) ^ (0x0101010101010101ULL * byte);
+    return ((v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL) != 0;
+}
+
+// Where the last of the bytes in [from, to) that are `a` or `b` stands;
+// `to` when there is none. Read from the end, 32 bytes at a time while
+// there are none.
+std::size_t lastOf(const unsigned char *bytes, std::size_t from, std::size_t to, unsigned char a,
+                   unsigned char b)
+{
+    std::size_t at = to;
+    while (at >= from + 32) {
+        const unsigned char *p = bytes + at - 32;
+        if (holds(p, a) || holds(p + 8, a) || holds(p + 16, a) || holds(p + 24, a) || holds(p, b)
+            || holds(p + 8, b) || holds(p + 16, b) || holds(p + 24, b))
+            break;
+        at -= 32;
+    }
+    for (; at > from; --at) {
+        if (bytes[at - 1] == a || bytes[at - 1] == b)
+            return at - 1;
+    }
+    return to;
+}
+
 // The table as the scan uses it: the keywords by their first four bytes
 // (every keyword has at least two characters), each beginning with the
 // passes whose keywords start so, in the passes' order.
@@ -175,6 +203,9 @@ void Translator::reset()
         m_lastEnd[j] = 0;
         m_need[j] = m_skipsBefore[j];
     }
+    m_inside = m_startsInside;
+    m_bracketsTo = 0;
+    m_lastClose = -1;
 }
 
 void Translator::setRecord(std::vector<Replacement> *record, std::uint64_t base)
@@ -188,6 +219,37 @@ void Translator::setSkipsBefore(const PassSkips &skips)
     m_skipsBefore = skips;
     for (std::size_t j = 0; j < kTranslationPassCount; ++j)
         m_need[j] = skips[j];
+}
+
+void Translator::setStartsInside(bool inside)
+{
+    m_startsInside = inside;
+    m_inside = inside;
+}
+
+// Commands only: reads the brackets of `text` (which starts at m_textAt)
+// from m_bracketsTo up to source offset `to`. Only the last bracket and the
+// last ">" count, so they are looked for from `to` back.
+void Translator::readBrackets(std::string_view text, std::int64_t to)
+{
+    if (to <= m_bracketsTo)
+        return;
+    const auto *b = reinterpret_cast<const unsigned char *>(text.data());
+    const std::size_t from = static_cast<std::size_t>(m_bracketsTo - m_textAt);
+    const std::size_t end = static_cast<std::size_t>(to - m_textAt);
+    m_bracketsTo = to;
+    const std::size_t last = lastOf(b, from, end, '<', '>');
+    if (last == end)
+        return;
+    if (b[last] == '>') {
+        m_inside = false;
+        m_lastClose = m_textAt + static_cast<std::int64_t>(last);
+        return;
+    }
+    m_inside = true;
+    const std::size_t close = lastOf(b, from, last, '>', '>');
+    if (close != last)
+        m_lastClose = m_textAt + static_cast<std::int64_t>(close);
 }
 
 // How many bytes of the stream `pass` scans lie between source offsets
@@ -217,6 +279,11 @@ std::int64_t Translator::reachLeft(int pass, std::int64_t at) const
     const std::size_t j = static_cast<std::size_t>(pass);
     const std::int64_t need = m_need[j];
     if (need == 0 || at - m_lastEnd[j] >= need * static_cast<std::int64_t>(kLongestKeyword))
+        return 0;
+    // Commands only: a ">" since the last match ended its command, and with
+    // it that command's text. The brackets are read up to `at` (or up to a
+    // place past it with no bracket between).
+    if (m_commandsOnly && m_lastClose >= m_lastEnd[j])
         return 0;
     return need - streamBytes(pass, m_lastEnd[j], at);
 }
@@ -375,11 +442,20 @@ std::size_t Translator::run(std::string_view text, bool last, std::string &page)
             closeCluster();
         gathered = 0;
     };
+    const bool commandsOnly = m_commandsOnly;
     const auto found = [&](std::size_t at, int pass) TESSELVO_INLINE {
         const std::int64_t where = textAt + static_cast<std::int64_t>(at);
         const std::int64_t end = where + static_cast<std::int64_t>(t.length[std::size_t(pass)]);
         if (gathered && where >= reach)
             close();
+        // Commands only: the brackets are read on only once the cluster
+        // before is settled, as its passes' reach stops at the ">" before
+        // it. A candidate that overlaps the cluster has no bracket between.
+        if (commandsOnly) {
+            readBrackets(text, where);
+            if (!m_inside)
+                return;
+        }
         if (gathered == 0) {
             loneAt = where;
             lonePass = pass;
@@ -483,6 +559,8 @@ std::size_t Translator::run(std::string_view text, bool last, std::string &page)
         }
     }
     writeOut(text, cut, page);
+    if (commandsOnly)
+        readBrackets(text, m_textAt + static_cast<std::int64_t>(last ? size : cut));
 
     if (last) {
         const std::int64_t endAt = m_textAt + static_cast<std::int64_t>(size);
@@ -491,6 +569,7 @@ std::size_t Translator::run(std::string_view text, bool last, std::string &page)
             m_skipsAfter[j] = static_cast<std::uint8_t>(left > 0 ? left : 0);
         }
         m_skipsBefore = {};
+        m_startsInside = false;
         reset();
         return size;
     }
@@ -548,6 +627,21 @@ TranslatedPart translatePart(std::string_view text, const PassSkips &skipsBefore
     Translator translator;
     translator.setRecord(&part.replaced);
     translator.setSkipsBefore(skipsBefore);
+    translator.feed(text, part.page);
+    translator.finish(part.page);
+    part.skipsAfter = translator.skipsAfter();
+    return part;
+}
+
+TranslatedPart translateCommandsPart(std::string_view text, bool startsInside,
+                                     const PassSkips &skipsBefore)
+{
+    TranslatedPart part;
+    Translator translator;
+    translator.setRecord(&part.replaced);
+    translator.setCommandsOnly(true);
+    translator.setStartsInside(startsInside);
+    translator.setSkipsBefore(startsInside ? skipsBefore : PassSkips {});
     translator.feed(text, part.page);
     translator.finish(part.page);
     part.skipsAfter = translator.skipsAfter();

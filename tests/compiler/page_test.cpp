@@ -1,6 +1,8 @@
 #include "checks.h"
 #include "gbkconv.h"
+#include "memorytext.h"
 #include "page.h"
+#include "parallelpage.h"
 #include "randomtext.h"
 #include "reference.h"
 
@@ -206,6 +208,63 @@ std::vector<Range> wholeTextCommands(const std::string &text)
         at = end;
     }
     return commands;
+}
+
+// A commands-only page as defined: each command translated on its own by
+// the plain reference, the text between copied as it stands.
+std::string referenceCommandsPage(const std::string &text, Records &replaced)
+{
+    std::string page;
+    std::size_t copied = 0;
+    for (const auto &[start, end] : wholeTextCommands(text)) {
+        page.append(text, copied, start - copied);
+        std::vector<testsupport::ReferenceReplacement> ref;
+        page += testsupport::referenceTranslate(text.substr(start, end - start), &ref);
+        for (const auto &r : ref)
+            replaced.emplace_back(r.pass, r.start + start, r.length);
+        copied = end;
+    }
+    page.append(text, copied);
+    std::sort(replaced.begin(), replaced.end());
+    return page;
+}
+
+// Commands-only pages made in one walk, in pieces and on threads, against
+// the definition. Parts of a few bytes start inside commands and cut them.
+TEST(CommandsOnlyPage, EachCommandTranslatedOnItsOwn)
+{
+    std::mt19937 rng(77);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = i % 2 ? randomCheckedSource(rng) : randomSource(rng);
+        if (i % 3 == 0)
+            text += testsupport::randomText(rng);
+        Records expected;
+        const std::string page = referenceCommandsPage(text, expected);
+
+        std::vector<tesselvo::Replacement> made;
+        tesselvo::PageMaker maker(kCommands);
+        maker.setRecord(&made);
+        std::string got;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t n = 1 + rng() % (i % 4 == 0 ? text.size() : 9);
+            ASSERT_TRUE(maker.feed(std::string_view(text).substr(at, n), got));
+            at += n;
+        }
+        ASSERT_TRUE(maker.finish(got));
+        ASSERT_EQ(testsupport::hex(got), testsupport::hex(page)) << testsupport::hex(text);
+        Records records;
+        for (const auto &r : made)
+            records.emplace_back(r.pass, r.start, r.length);
+        std::sort(records.begin(), records.end());
+        ASSERT_EQ(records, expected) << testsupport::hex(text);
+
+        testsupport::MemoryText memory(text);
+        const unsigned threads = 1 + i % 3;
+        ASSERT_TRUE(tesselvo::makePageOnThreads(
+            kCommands, memory.stream([&] { return 1 + rng() % 8; }), threads, 1 + rng() % 16));
+        ASSERT_EQ(testsupport::hex(memory.page), testsupport::hex(page))
+            << threads << " threads, " << testsupport::hex(text);
+    }
 }
 
 // The editor marks what checkLine reports line by line; the page is made as
