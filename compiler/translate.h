@@ -12,6 +12,10 @@
 
 namespace tesselvo {
 
+namespace blockscan {
+struct Brackets;
+}
+
 // Turns command-language text (GBK bytes) into HTML text by running every
 // pass of the keyword table in order over the whole text. A keyword is only
 // matched where a character begins, so it is never found across the halves
@@ -112,10 +116,13 @@ private:
     };
 
     std::size_t run(std::string_view text, bool last, std::string &page);
+    template<bool CommandsOnly>
+    std::size_t walk(std::string_view text, bool last, std::string &page);
     void settle();
     void writeOut(std::string_view text, std::size_t to, std::string &page);
     std::int64_t reachLeft(int pass, std::int64_t at) const;
     void readBrackets(std::string_view text, std::int64_t to);
+    void passBrackets(const blockscan::Brackets &brackets, std::int64_t blockAt);
     std::int64_t streamBytes(int pass, std::int64_t from, std::int64_t to) const;
     void reset();
 
@@ -145,6 +152,9 @@ private:
     bool m_inside = false;
     std::int64_t m_bracketsTo = 0;
     std::int64_t m_lastClose = -1;
+    // The last ">" before the places being settled: no pass's reach from a
+    // match before it counts there.
+    std::int64_t m_closeBefore = -1;
 };
 
 } // namespace tesselvo

@@ -238,6 +238,9 @@ TEST(CommandsOnlyPage, EachCommandTranslatedOnItsOwn)
         std::string text = i % 2 ? randomCheckedSource(rng) : randomSource(rng);
         if (i % 3 == 0)
             text += testsupport::randomText(rng);
+        // Long enough for the walk's blocks of 64 bytes, now and then.
+        while (i % 5 == 0 && text.size() < 3000)
+            text += randomCheckedSource(rng);
         Records expected;
         const std::string page = referenceCommandsPage(text, expected);
 
@@ -246,7 +249,7 @@ TEST(CommandsOnlyPage, EachCommandTranslatedOnItsOwn)
         maker.setRecord(&made);
         std::string got;
         for (std::size_t at = 0; at < text.size();) {
-            const std::size_t n = 1 + rng() % (i % 4 == 0 ? text.size() : 9);
+            const std::size_t n = 1 + rng() % (i % 4 == 0 ? text.size() : i % 4 == 1 ? 300 : 9);
             ASSERT_TRUE(maker.feed(std::string_view(text).substr(at, n), got));
             at += n;
         }
@@ -260,8 +263,9 @@ TEST(CommandsOnlyPage, EachCommandTranslatedOnItsOwn)
 
         testsupport::MemoryText memory(text);
         const unsigned threads = 1 + i % 3;
-        ASSERT_TRUE(tesselvo::makePageOnThreads(
-            kCommands, memory.stream([&] { return 1 + rng() % 8; }), threads, 1 + rng() % 16));
+        ASSERT_TRUE(tesselvo::makePageOnThreads(kCommands,
+                                                memory.stream([&] { return 1 + rng() % 8; }),
+                                                threads, 1 + rng() % (i % 5 == 0 ? 400 : 16)));
         ASSERT_EQ(testsupport::hex(memory.page), testsupport::hex(page))
             << threads << " threads, " << testsupport::hex(text);
     }

@@ -292,15 +292,22 @@ TEST(CommandsOnly, ASkipCarriedInStopsAtTheCommandsEnd)
 {
     struct Case
     {
-        const char *text; // UTF-8
+        std::string text; // UTF-8
         bool startsInside;
         int reach; // 换行's skip into the text
-        const char *page;
+        std::string page;
     };
+    // Stretches past the walk's first block of 64 bytes, so that a ">" in
+    // one block stops a reach into the next.
+    const std::string far(70, 'a');
     const Case cases[] = {
-        {"><换行>", true, 3, "><br>"},       {"a 换行>", true, 3, "a 换行>"},
-        {"a 换行>", true, 2, "a br>"},       {"换行<换行>", false, 0, "换行<br>"},
+        {"><换行>", true, 3, "><br>"},
+        {"a 换行>", true, 3, "a 换行>"},
+        {"a 换行>", true, 2, "a br>"},
+        {"换行<换行>", false, 0, "换行<br>"},
         {"换行<换行>", true, 0, "br<换行>"}, // one command: its skip holds
+        {">" + far + "<换行>" + far + far, true, 255, ">" + far + "<br>" + far + far},
+        {far + "<换行>" + far + far, true, 255, far + "<换行>" + far + far},
     };
     for (const Case &c : cases) {
         tesselvo::PassSkips skips {};
