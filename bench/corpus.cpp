@@ -123,6 +123,8 @@ std::optional<Shape> shapeNamed(std::string_view name)
         return Shape::OneLine;
     if (name == "ascii")
         return Shape::Ascii;
+    if (name == "commands")
+        return Shape::Commands;
     return std::nullopt;
 }
 
@@ -188,6 +190,18 @@ std::string CorpusWriter::next()
         std::string text;
         while (text.size() < 4096)
             text += table[m_rng() % table.size()].keyword;
+        return text;
+    }
+    case Shape::Commands: {
+        // Each command is a text of its own to a commands-only page.
+        const auto &table = tesselvo::translationTable();
+        std::string text;
+        while (text.size() < 4096) {
+            const auto &pass = table[m_rng() % table.size()];
+            text += (m_rng() & 1) ? "<" : "</";
+            text += pass.keyword;
+            text += ">\n";
+        }
         return text;
     }
     case Shape::NoKeywords: {

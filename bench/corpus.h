@@ -16,6 +16,7 @@ enum class Shape {
     NoKeywords, // Chinese text in which no keyword stands
     OneLine, // the pages with every line end taken out
     Ascii, // markup and English text, not one byte above 0x7F
+    Commands, // short commands, one a line (<链接>, </表格>), as dense as commands come
 };
 
 std::optional<Shape> shapeNamed(std::string_view name);

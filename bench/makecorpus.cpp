@@ -16,7 +16,7 @@ const char kUsage[]
       "       tesselvo-corpus --sed-script [OUTPUT]\n"
       "Writes MEGABYTES MiB of generated GBK source text (standard output when\n"
       "OUTPUT is absent or \"-\"). SHAPE is pages (the default), keywords,\n"
-      "no-keywords, one-line or ascii.\n"
+      "no-keywords, one-line, ascii or commands.\n"
       "--sed-script writes the table's 65 replacements as a sed script.\n";
 
 int usage()

@@ -3,6 +3,7 @@
 
 #include "corpus.h"
 #include "memorytext.h"
+#include "page.h"
 #include "parallelpage.h"
 #include "passpipeline.h"
 #include "translate.h"
@@ -59,16 +60,41 @@ void translateRecorded(benchmark::State &state, benchcorpus::Shape shape)
 
 // The page as tesselvo-compile makes it: parts of 64 KiB read, translated on
 // every processor and written in order (here from and to memory).
-void pagesOnThreads(benchmark::State &state, benchcorpus::Shape shape)
+void pagesOnThreads(benchmark::State &state, benchcorpus::Shape shape,
+                    tesselvo::PageOptions options = {})
 {
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    measure(state, shape, [threads](const std::string &text) {
+    measure(state, shape, [threads, options](const std::string &text) {
         testsupport::MemoryText memory(text);
         memory.page.reserve(3 * text.size()); // no replacement is over 3 x its keyword
-        tesselvo::makePageOnThreads({}, memory.stream(), threads);
+        tesselvo::makePageOnThreads(options, memory.stream(), threads);
         return std::move(memory.page);
     });
     state.counters["threads"] = threads;
+}
+
+// The page of the commands alone (--commands-only), each command a text of
+// its own, on every processor as tesselvo-compile makes it ...
+void commandsOnlyOnThreads(benchmark::State &state, benchcorpus::Shape shape)
+{
+    tesselvo::PageOptions options;
+    options.commandsOnly = true;
+    pagesOnThreads(state, shape, options);
+}
+
+// ... and on one thread, as the editor makes it, beside translateCorpus.
+void commandsOnlyPage(benchmark::State &state, benchcorpus::Shape shape)
+{
+    tesselvo::PageOptions options;
+    options.commandsOnly = true;
+    measure(state, shape, [&options](const std::string &text) {
+        tesselvo::PageMaker maker(options);
+        std::string page;
+        page.reserve(text.size() + text.size() / 8);
+        maker.feed(text, page);
+        maker.finish(page);
+        return page;
+    });
 }
 
 void sizes(benchmark::internal::Benchmark *b)
@@ -83,8 +109,43 @@ BENCHMARK_CAPTURE(translateCorpus, keywords, benchcorpus::Shape::Keywords)->Appl
 BENCHMARK_CAPTURE(translateCorpus, no_keywords, benchcorpus::Shape::NoKeywords)->Apply(sizes);
 BENCHMARK_CAPTURE(translateCorpus, one_line, benchcorpus::Shape::OneLine)->Apply(sizes);
 BENCHMARK_CAPTURE(translateCorpus, ascii, benchcorpus::Shape::Ascii)->Apply(sizes);
+BENCHMARK_CAPTURE(translateCorpus, commands, benchcorpus::Shape::Commands)->Apply(sizes);
 BENCHMARK_CAPTURE(pagesOnThreads, pages, benchcorpus::Shape::Pages)->Apply(sizes)->UseRealTime();
 BENCHMARK_CAPTURE(pagesOnThreads, keywords, benchcorpus::Shape::Keywords)->Apply(sizes)->UseRealTime();
+BENCHMARK_CAPTURE(pagesOnThreads, no_keywords, benchcorpus::Shape::NoKeywords)
+    ->Apply(sizes)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(pagesOnThreads, one_line, benchcorpus::Shape::OneLine)
+    ->Apply(sizes)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(pagesOnThreads, ascii, benchcorpus::Shape::Ascii)->Apply(sizes)->UseRealTime();
+BENCHMARK_CAPTURE(pagesOnThreads, commands, benchcorpus::Shape::Commands)
+    ->Apply(sizes)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(commandsOnlyOnThreads, pages, benchcorpus::Shape::Pages)
+    ->Apply(sizes)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(commandsOnlyOnThreads, keywords, benchcorpus::Shape::Keywords)
+    ->Apply(sizes)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(commandsOnlyOnThreads, no_keywords, benchcorpus::Shape::NoKeywords)
+    ->Apply(sizes)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(commandsOnlyOnThreads, one_line, benchcorpus::Shape::OneLine)
+    ->Apply(sizes)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(commandsOnlyOnThreads, ascii, benchcorpus::Shape::Ascii)
+    ->Apply(sizes)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(commandsOnlyOnThreads, commands, benchcorpus::Shape::Commands)
+    ->Apply(sizes)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(commandsOnlyPage, pages, benchcorpus::Shape::Pages)->Apply(sizes);
+BENCHMARK_CAPTURE(commandsOnlyPage, keywords, benchcorpus::Shape::Keywords)->Apply(sizes);
+BENCHMARK_CAPTURE(commandsOnlyPage, no_keywords, benchcorpus::Shape::NoKeywords)->Apply(sizes);
+BENCHMARK_CAPTURE(commandsOnlyPage, one_line, benchcorpus::Shape::OneLine)->Apply(sizes);
+BENCHMARK_CAPTURE(commandsOnlyPage, ascii, benchcorpus::Shape::Ascii)->Apply(sizes);
+BENCHMARK_CAPTURE(commandsOnlyPage, commands, benchcorpus::Shape::Commands)->Apply(sizes);
 BENCHMARK_CAPTURE(translateByPasses, pages, benchcorpus::Shape::Pages)->Apply(sizes);
 BENCHMARK_CAPTURE(translateByPasses, keywords, benchcorpus::Shape::Keywords)->Apply(sizes);
 BENCHMARK_CAPTURE(translateByPasses, no_keywords, benchcorpus::Shape::NoKeywords)->Apply(sizes);

@@ -109,23 +109,25 @@ public:
 #endif
     }
 
-    std::string operator()(const std::string &utf8) const
+    // Appends `utf8` to `out` as the terminal reads it.
+    void append(std::string &out, std::string_view utf8) const
     {
 #ifndef _WIN32
-        if (m_toGbk == reinterpret_cast<iconv_t>(-1))
-            return utf8;
-        std::string out(utf8.size() * 2 + 4, '\0');
-        char *in = const_cast<char *>(utf8.data());
-        char *outp = out.data();
-        std::size_t inLeft = utf8.size(), outLeft = out.size();
-        iconv(m_toGbk, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(m_toGbk, &in, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1))
-            return utf8;
-        out.resize(out.size() - outLeft);
-        return out;
-#else
-        return utf8;
+        if (m_toGbk != reinterpret_cast<iconv_t>(-1)) {
+            const std::size_t had = out.size();
+            out.resize(had + utf8.size() * 2 + 4);
+            char *in = const_cast<char *>(utf8.data());
+            char *outp = out.data() + had;
+            std::size_t inLeft = utf8.size(), outLeft = out.size() - had;
+            iconv(m_toGbk, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(m_toGbk, &in, &inLeft, &outp, &outLeft) != static_cast<std::size_t>(-1)) {
+                out.resize(out.size() - outLeft);
+                return;
+            }
+            out.resize(had);
+        }
 #endif
+        out.append(utf8);
     }
 
 private:
@@ -198,18 +200,31 @@ int checkSource(SourceReader &reader, const std::string &inputName, const Option
     tesselvo::LineState state;
     std::size_t findings = 0;
     std::uint64_t lineNumber = 1;
+    // The report is written a stretch at a time: a line may hold a finding
+    // every few bytes.
+    std::string report;
     for (std::size_t at = 0; at < text.size(); ++lineNumber) {
         const std::size_t end = text.find('\n', at);
         const std::size_t next = end == std::string::npos ? text.size() : end + 1;
         const std::string_view line = std::string_view(text).substr(at, next - at);
         for (const tesselvo::Finding &f : tesselvo::checkLine(line, state, opts.page).findings) {
-            std::cout << file << ':' << lineNumber << ':'
-                      << tesselvo::characterColumn(line, f.start)
-                      << ": warning: " << terminal(f.message) << '\n';
+            report += file;
+            report += ':';
+            report += std::to_string(lineNumber);
+            report += ':';
+            report += std::to_string(f.column);
+            report += ": warning: ";
+            terminal.append(report, f.message);
+            report += '\n';
             ++findings;
+            if (report.size() >= 64 * 1024) {
+                std::cout.write(report.data(), static_cast<std::streamsize>(report.size()));
+                report.clear();
+            }
         }
         at = next;
     }
+    std::cout.write(report.data(), static_cast<std::streamsize>(report.size()));
     std::cout.flush();
     return findings ? 1 : 0;
 }

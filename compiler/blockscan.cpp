@@ -108,6 +108,19 @@ Masks Filter::portableBlock(const unsigned char *block) const
     return m;
 }
 
+void findBracketsPortable(const unsigned char *bytes, std::size_t blocks, Brackets *out)
+{
+    for (std::size_t n = 0; n < blocks; ++n) {
+        const unsigned char *block = bytes + n * kBlock;
+        Brackets b {0, 0};
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            b.opens |= std::uint64_t(block[k] == '<') << k;
+            b.closes |= std::uint64_t(block[k] == '>') << k;
+        }
+        out[n] = b;
+    }
+}
+
 #ifdef TESSELVO_BLOCKSCAN_AVX2
 
 namespace {
@@ -183,11 +196,39 @@ __attribute__((target("avx2"))) void scanAvx2(const Filter &f, const unsigned ch
     }
 }
 
+// The places of `byte` among 32 bytes.
+__attribute__((target("avx2"))) inline std::uint64_t bytesAt(__m256i half, __m256i byte)
+{
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(half, byte)));
+}
+
+__attribute__((target("avx2"))) void findBracketsAvx2(const unsigned char *bytes,
+                                                      std::size_t blocks, Brackets *out)
+{
+    const __m256i open = _mm256_set1_epi8('<');
+    const __m256i close = _mm256_set1_epi8('>');
+    for (std::size_t n = 0; n < blocks; ++n) {
+        const unsigned char *block = bytes + n * kBlock;
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32));
+        out[n].opens = bytesAt(high, open) << 32 | bytesAt(low, open);
+        out[n].closes = bytesAt(high, close) << 32 | bytesAt(low, close);
+    }
+}
+
 } // namespace
 
 bool Filter::vectorised()
 {
     return haveAvx2();
+}
+
+void findBrackets(const unsigned char *bytes, std::size_t blocks, Brackets *out)
+{
+    if (haveAvx2())
+        findBracketsAvx2(bytes, blocks, out);
+    else
+        findBracketsPortable(bytes, blocks, out);
 }
 
 void Filter::scan(const unsigned char *bytes, std::size_t blocks, Masks *out) const
@@ -203,6 +244,11 @@ void Filter::scan(const unsigned char *bytes, std::size_t blocks, Masks *out) co
 bool Filter::vectorised()
 {
     return false;
+}
+
+void findBrackets(const unsigned char *bytes, std::size_t blocks, Brackets *out)
+{
+    findBracketsPortable(bytes, blocks, out);
 }
 
 void Filter::scan(const unsigned char *bytes, std::size_t blocks, Masks *out) const

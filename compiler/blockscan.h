@@ -64,6 +64,21 @@ private:
     Masks portableBlock(const unsigned char *block) const;
 };
 
+// Where the brackets stand in a block: bit k of `opens` is set when byte k
+// is "<", of `closes` when it is ">". Neither can be the second byte of a
+// character, so each begins one.
+struct Brackets
+{
+    std::uint64_t opens;
+    std::uint64_t closes;
+};
+
+// The brackets of `blocks` blocks one after the other from `bytes`, with
+// the processor's vector instructions where it has them (as Filter::scan).
+void findBrackets(const unsigned char *bytes, std::size_t blocks, Brackets *out);
+// The same, byte by byte.
+void findBracketsPortable(const unsigned char *bytes, std::size_t blocks, Brackets *out);
+
 // Characters begin at byte 0 unless `carry` says byte 0 is the second byte
 // of a character begun in the block before. Returns the bytes of the block
 // that are the second byte of a two-byte character and sets `carry` for the

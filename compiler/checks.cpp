@@ -62,6 +62,47 @@ std::string keywordMessage(const TranslationPass &pass)
         + std::string(pass.replacement) + u8"\u201D。";
 }
 
+std::string suffixMessage(std::string_view suffix)
+{
+    return u8"后缀\u201C" + std::string(suffix) + u8"\u201D不要写在编辑框内，请删去。";
+}
+
+std::string headingMessage(std::string_view heading)
+{
+    return u8"\u201C" + utf8(heading)
+        + u8"\u201D是命令树的分组标题，不是命令，不要写在编辑框内：它会原样留在网页里。请删去。";
+}
+
+// Every message a finding may carry, made once: a line may hold a finding
+// every few bytes, and each points at its message here.
+struct Messages
+{
+    std::array<std::string, kTranslationPassCount> keyword;
+    std::array<std::string, kTranslationPassCount> browser; // empty: read as meant
+    std::array<std::string, kSuffixes.size()> suffix;
+    std::string methodHeading = headingMessage(kMethodHeading);
+    std::string layoutHeading = headingMessage(kLayoutHeading);
+    std::string space
+        = u8"\u201C<空格>\u201D在网页上显示为\u201C< >\u201D，尖括号留在网页里。"
+          u8"要空格，请不带尖括号写\u201C空格\u201D。";
+
+    Messages()
+    {
+        for (std::size_t j = 0; j < kTranslationPassCount; ++j) {
+            keyword[j] = keywordMessage(translationTable()[j]);
+            browser[j] = browserNote(translationTable()[j]);
+        }
+        for (std::size_t n = 0; n < kSuffixes.size(); ++n)
+            suffix[n] = suffixMessage(kSuffixes[n]);
+    }
+};
+
+const Messages &messages()
+{
+    static const Messages made;
+    return made;
+}
+
 } // namespace
 
 std::string browserNote(const TranslationPass &pass)
@@ -109,21 +150,11 @@ CheckedLine checkLine(std::string_view line, LineState &state, const PageOptions
         checked.replaced = std::move(part.replaced);
         state.skips = part.skipsAfter;
     } else {
-        PassSkips skips {};
-        for (const TextSpan &span : checked.spans) {
-            if (!span.command)
-                continue;
-            // Only a command that goes on from the line before carries its
-            // passes' skips over the line end.
-            const PassSkips &before = span.start == 0 && startedInside ? state.skips : PassSkips {};
-            TranslatedPart part = translatePart(line.substr(span.start, span.length), before);
-            for (Replacement r : part.replaced) {
-                r.start += span.start;
-                checked.replaced.push_back(r);
-            }
-            skips = part.skipsAfter;
-        }
-        state.skips = state.insideCommand ? skips : PassSkips {};
+        // Only a command that goes on from the line before carries its
+        // passes' skips over the line end.
+        TranslatedPart part = translateCommandsPart(line, startedInside, state.skips);
+        checked.replaced = std::move(part.replaced);
+        state.skips = state.insideCommand ? part.skipsAfter : PassSkips {};
     }
     std::sort(checked.replaced.begin(), checked.replaced.end(),
               [](const Replacement &a, const Replacement &b) { return a.start < b.start; });
@@ -146,27 +177,30 @@ CheckedLine checkLine(std::string_view line, LineState &state, const PageOptions
     }
 
     auto &findings = checked.findings;
+    const Messages &said = messages();
     for (const Replacement &r : checked.replaced) {
-        const TranslationPass &pass = translationTable()[static_cast<std::size_t>(r.pass - 1)];
+        const std::size_t j = static_cast<std::size_t>(r.pass - 1);
+        const TranslationPass &pass = translationTable()[j];
         if (!inCommand[r.start]) {
             findings.push_back(
-                {FindingKind::KeywordInText, r.start, r.length, keywordMessage(pass), &pass});
-        } else if (std::string note = browserNote(pass); !note.empty()) {
+                {FindingKind::KeywordInText, r.start, r.length, said.keyword[j], &pass});
+        } else if (!said.browser[j].empty()) {
             findings.push_back(
-                {FindingKind::IgnoredByBrowsers, r.start, r.length, std::move(note), &pass});
+                {FindingKind::IgnoredByBrowsers, r.start, r.length, said.browser[j], &pass});
         }
     }
     for (const TextSpan &span : checked.spans) {
-        if (span.command && line.substr(span.start, span.length) == kSpaceCommand) {
-            findings.push_back(
-                {FindingKind::SpaceInBrackets, span.start, span.length,
-                 u8"\u201C<空格>\u201D在网页上显示为\u201C< >\u201D，尖括号留在网页里。"
-                 u8"要空格，请不带尖括号写\u201C空格\u201D。"});
+        // A command that goes on from the line before is longer than its
+        // part on this line, even when that part reads <空格>.
+        const bool wholeCommand = span.command && !(span.start == 0 && startedInside);
+        if (wholeCommand && line.substr(span.start, span.length) == kSpaceCommand) {
+            findings.push_back({FindingKind::SpaceInBrackets, span.start, span.length, said.space});
         }
     }
     // Suffixes stand right after a Chinese word (a "../" in a file name is
     // no suffix); group headings stand as words of their own.
-    for (std::string_view suffix : kSuffixes) {
+    for (std::size_t n = 0; n < kSuffixes.size(); ++n) {
+        const std::string_view suffix = kSuffixes[n];
         for (std::size_t at = line.find(suffix); at != std::string_view::npos;
              at = line.find(suffix, at + 1)) {
             if (!starts[at] || !inCommand[at] || at == 0)
@@ -176,9 +210,7 @@ CheckedLine checkLine(std::string_view line, LineState &state, const PageOptions
                 --prev;
             if (static_cast<unsigned char>(line[prev]) < 0x80)
                 continue;
-            findings.push_back(
-                {FindingKind::Suffix, at, suffix.size(),
-                 u8"后缀\u201C" + std::string(suffix) + u8"\u201D不要写在编辑框内，请删去。"});
+            findings.push_back({FindingKind::Suffix, at, suffix.size(), said.suffix[n]});
         }
     }
     for (std::string_view heading : {kMethodHeading, kLayoutHeading}) {
@@ -187,14 +219,22 @@ CheckedLine checkLine(std::string_view line, LineState &state, const PageOptions
             if (!starts[at] || !inCommand[at] || checked.inValue[at]
                 || !standsAlone(line, starts, at, heading.size()))
                 continue;
-            findings.push_back({FindingKind::GroupHeading, at, heading.size(),
-                                u8"\u201C" + utf8(heading)
-                                    + u8"\u201D是命令树的分组标题，不是命令，不要写在编辑框内："
-                                      u8"它会原样留在网页里。请删去。"});
+            findings.push_back(
+                {FindingKind::GroupHeading, at, heading.size(),
+                 heading == kMethodHeading ? said.methodHeading : said.layoutHeading});
         }
     }
     std::stable_sort(findings.begin(), findings.end(),
                      [](const Finding &a, const Finding &b) { return a.start < b.start; });
+    // One walk along the line for all the columns: a line may hold many
+    // thousands of findings.
+    std::size_t column = 1;
+    std::size_t i = 0;
+    for (Finding &f : findings) {
+        for (; i < f.start && i < line.size(); i += gbk::charLengthAt(line, i))
+            ++column;
+        f.column = column;
+    }
     return checked;
 }
 

@@ -25,8 +25,9 @@ struct Finding
     FindingKind kind;
     std::size_t start; // bytes from the line's start
     std::size_t length;
-    std::string message; // UTF-8
+    std::string_view message; // UTF-8, kept for the program's whole run
     const TranslationPass *pass = nullptr; // the keyword's pass, where there is one
+    std::size_t column = 1; // from 1, in characters, as characterColumn counts
 };
 
 // What one line leaves to the next: whether it ends inside a command, and
@@ -52,7 +53,9 @@ struct CheckedLine
 // is made with under these options.
 CheckedLine checkLine(std::string_view line, LineState &state, const PageOptions &options);
 
-// The column, from 1 and in characters, of byte `offset` of a line.
+// The column, from 1 and in characters, of byte `offset` of a line. It
+// counts from the line's start: for the findings of a line, take their own
+// columns, counted in one walk.
 std::size_t characterColumn(std::string_view line, std::size_t offset);
 
 // What a browser makes of a command word, where that is not what the word

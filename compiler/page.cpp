@@ -211,6 +211,7 @@ std::vector<TextSpan> commandSpans(std::string_view text, bool &inside)
 
 PageMaker::PageMaker(const PageOptions &options) : m_options(options)
 {
+    m_translator.setCommandsOnly(options.commandsOnly);
     if (options.utf8) {
         m_utf8 = std::make_unique<Utf8Converter>();
         m_check = std::make_unique<Utf8Converter>();
@@ -221,36 +222,15 @@ PageMaker::~PageMaker() = default;
 
 void PageMaker::setRecord(std::vector<Replacement> *record)
 {
-    m_record = record;
     m_translator.setRecord(record);
 }
 
-// Commands-only: each command is translated on its own, as a text of its
-// own; the visible text between commands is copied as it stands.
+// Commands-only pages too are one walk over the text: the translator
+// leaves the visible text as it stands and translates each command as a
+// text of its own.
 void PageMaker::translate(std::string_view piece, std::string &gbkPage)
 {
-    if (!m_options.commandsOnly) {
-        m_translator.feed(piece, gbkPage);
-        m_offset += piece.size();
-        return;
-    }
-    bool inside = m_inside;
-    for (const TextSpan &span : commandSpans(piece, inside)) {
-        const std::string_view bytes = piece.substr(span.start, span.length);
-        if (!span.command) {
-            gbkPage.append(bytes);
-        } else {
-            if (!m_inside) {
-                m_translator.setRecord(m_record, m_offset + span.start);
-                m_inside = true;
-            }
-            m_translator.feed(bytes, gbkPage);
-            if (bytes.back() == '>') {
-                m_translator.finish(gbkPage);
-                m_inside = false;
-            }
-        }
-    }
+    m_translator.feed(piece, gbkPage);
     m_offset += piece.size();
 }
 
@@ -325,9 +305,7 @@ bool PageMaker::finish(std::string &page)
     start();
     if (!check({}, true))
         return false;
-    if (!m_options.commandsOnly || m_inside)
-        m_translator.finish(m_gbk);
-    m_inside = false;
+    m_translator.finish(m_gbk);
     return deliver(m_gbk, page, true);
 }
 

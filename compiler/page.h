@@ -93,10 +93,8 @@ private:
 
     PageOptions m_options;
     Translator m_translator;
-    std::vector<Replacement> *m_record = nullptr;
     std::uint64_t m_offset = 0; // source bytes taken so far
     bool m_started = false;
-    bool m_inside = false; // commands-only: inside a command
     std::string m_gbk;
     std::unique_ptr<Utf8Converter> m_utf8; // the page
     std::unique_ptr<Utf8Converter> m_check; // the source, for where it fails

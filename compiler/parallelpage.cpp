@@ -40,10 +40,34 @@ std::size_t lastCleanCut(std::string_view text)
 
 bool makesOnThreads(const PageOptions &options)
 {
-    return !options.utf8 && !options.commandsOnly;
+    return !options.utf8;
 }
 
 namespace {
+
+// Whether `text` ends inside a command, given whether it starts in one: the
+// last "<" or ">" decides. Read from the end, eight bytes at a time.
+bool endsInside(std::string_view text, bool startsInside)
+{
+    std::size_t at = text.size();
+    while (at >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at - 8, 8);
+        // A zero byte of word ^ "<<<<<<<<" or of word ^ ">>>>>>>>" (the
+        // two differ in bit 1 alone): some byte is a bracket.
+        const std::uint64_t v = (word | 0x0202020202020202ULL) ^ 0x3E3E3E3E3E3E3E3EULL;
+        if ((v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL)
+            break;
+        at -= 8;
+    }
+    for (; at > 0; --at) {
+        if (text[at - 1] == '<')
+            return true;
+        if (text[at - 1] == '>')
+            return false;
+    }
+    return startsInside;
+}
 
 // What the threads share. Reading and writing each go one part at a time,
 // in order, under their own lock; translating a part that stands on its own
@@ -51,10 +75,14 @@ namespace {
 class Workshop
 {
 public:
-    Workshop(const PageStream &stream, std::size_t partSize, unsigned threads)
-        : m_stream(stream), m_partSize(partSize), m_limit(4 * std::size_t(threads) + 4)
+    Workshop(const PageStream &stream, std::size_t partSize, unsigned threads, bool commandsOnly)
+        : m_stream(stream), m_partSize(partSize), m_commandsOnly(commandsOnly),
+          m_limit(4 * std::size_t(threads) + 4)
     {
+        m_ordered.setCommandsOnly(commandsOnly);
     }
+
+    bool commandsOnly() const { return m_commandsOnly; }
 
     struct Part
     {
@@ -66,6 +94,7 @@ public:
         std::string_view text;
         bool fresh = true; // starts at a clean cut (or the text's start)
         bool clean = true; // ends at a clean cut (or the text's end)
+        bool inside = false; // commands only: starts inside a command
     };
 
     // The next part, in `part`; false when the text has ended or the
@@ -106,6 +135,9 @@ public:
             }
         }
         m_nextFresh = part.clean;
+        part.inside = m_nextInside;
+        if (m_commandsOnly)
+            m_nextInside = endsInside(part.text, m_nextInside);
         // An empty end needs a turn only to finish a part carried on.
         return !(part.text.empty() && part.fresh);
     }
@@ -177,11 +209,13 @@ public:
 private:
     const PageStream &m_stream;
     const std::size_t m_partSize;
+    const bool m_commandsOnly;
     std::mutex m_reading;
     std::string m_carry;
     std::uint64_t m_parts = 0;
     bool m_ended = false;
     bool m_nextFresh = true;
+    bool m_nextInside = false; // commands only: the next part starts inside a command
 
     // Writes the waiting pages that come next, outside the lock; one thread
     // at a time.
@@ -233,6 +267,7 @@ void work(Workshop &shop)
 {
     Workshop::Part part;
     Translator translator;
+    translator.setCommandsOnly(shop.commandsOnly());
     for (;;) {
         std::string page = shop.room();
         if (!shop.take(part)) {
@@ -241,12 +276,15 @@ void work(Workshop &shop)
         }
         if (part.fresh && part.clean) {
             // A part of its own: translated beside the others.
+            translator.setStartsInside(part.inside);
             translator.feed(part.text, page);
             translator.finish(page);
             shop.handIn(part.number, std::move(page));
             continue;
         }
         shop.inTurn(part.number, [&](Translator &ordered) -> std::string_view {
+            if (part.fresh)
+                ordered.setStartsInside(part.inside);
             ordered.feed(part.text, page);
             if (part.clean)
                 ordered.finish(page);
@@ -264,7 +302,7 @@ bool makePageOnThreads(const PageOptions &options, const PageStream &stream, uns
     const std::string_view declaration = charsetDeclaration(options);
     if (!declaration.empty() && !stream.write(declaration))
         return false;
-    Workshop shop(stream, partSize > 0 ? partSize : 1, std::max(threads, 1u));
+    Workshop shop(stream, partSize > 0 ? partSize : 1, std::max(threads, 1u), options.commandsOnly);
     const auto guarded = [&shop] {
         try {
             work(shop);

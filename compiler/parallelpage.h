@@ -27,7 +27,9 @@ struct PageStream
 };
 
 // Whether makePageOnThreads makes pages with these options (the GBK page,
-// with its declaration or without).
+// with its declaration or without, of the whole text or of its commands
+// alone). A part of a commands-only page starts inside a command when the
+// last bracket before it is a "<".
 bool makesOnThreads(const PageOptions &options);
 
 // Makes the page of a text that arrives from `stream.read`, on `threads`

@@ -45,6 +45,46 @@ std::uint64_t load64(const unsigned char *p)
     return v;
 }
 
+int highestBit(std::uint64_t mask)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return 63 - __builtin_clzll(mask);
+#else
+    int bit = 63;
+    while (!(mask >> bit & 1))
+        --bit;
+    return bit;
+#endif
+}
+
+// Whether one of the eight bytes from `p` is `byte`.
+bool holds(const unsigned char *p, unsigned char byte)
+{
+    const std::uint64_t v = load64(p) ^ (0x0101010101010101ULL * byte);
+    return ((v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL) != 0;
+}
+
+// Where the last of the bytes in [from, to) that are `a` or `b` stands;
+// `to` when there is none. Read from the end, 32 bytes at a time while
+// there are none.
+std::size_t lastOf(const unsigned char *bytes, std::size_t from, std::size_t to, unsigned char a,
+                   unsigned char b)
+{
+    std::size_t at = to;
+    while (at >= from + 32) {
+        const unsigned char *p = bytes + at - 32;
+        if (holds(p, a) || holds(p + 8, a) || holds(p + 16, a) || holds(p + 24, a) || holds(p, b)
+            || holds(p + 8, b) || holds(p + 16, b) || holds(p + 24, b))
+            break;
+        at -= 32;
+    }
+    for (; at > from; --at) {
+        if (bytes[at - 1] == a || bytes[at - 1] == b)
+            return at - 1;
+    }
+    return to;
+}
+
 // The table as the scan uses it: the keywords by their first four bytes
 // (every keyword has at least two characters), each beginning with the
 // passes whose keywords start so, in the passes' order.
@@ -175,6 +215,10 @@ void Translator::reset()
         m_lastEnd[j] = 0;
         m_need[j] = m_skipsBefore[j];
     }
+    m_inside = m_startsInside;
+    m_bracketsTo = 0;
+    m_lastClose = -1;
+    m_closeBefore = -1;
 }
 
 void Translator::setRecord(std::vector<Replacement> *record, std::uint64_t base)
@@ -188,6 +232,48 @@ void Translator::setSkipsBefore(const PassSkips &skips)
     m_skipsBefore = skips;
     for (std::size_t j = 0; j < kTranslationPassCount; ++j)
         m_need[j] = skips[j];
+}
+
+void Translator::setStartsInside(bool inside)
+{
+    m_startsInside = inside;
+    m_inside = inside;
+}
+
+// Commands only: reads the brackets of `text` (which starts at m_textAt)
+// from m_bracketsTo up to source offset `to`. Only the last bracket and the
+// last ">" count, so they are looked for from `to` back.
+void Translator::readBrackets(std::string_view text, std::int64_t to)
+{
+    if (to <= m_bracketsTo)
+        return;
+    const auto *b = reinterpret_cast<const unsigned char *>(text.data());
+    const std::size_t from = static_cast<std::size_t>(m_bracketsTo - m_textAt);
+    const std::size_t end = static_cast<std::size_t>(to - m_textAt);
+    m_bracketsTo = to;
+    const std::size_t last = lastOf(b, from, end, '<', '>');
+    if (last == end)
+        return;
+    if (b[last] == '>') {
+        m_inside = false;
+        m_lastClose = m_textAt + static_cast<std::int64_t>(last);
+        return;
+    }
+    m_inside = true;
+    const std::size_t close = lastOf(b, from, last, '>', '>');
+    if (close != last)
+        m_lastClose = m_textAt + static_cast<std::int64_t>(close);
+}
+
+// Commands only: moves the brackets read from the block at `blockAt`, where
+// m_bracketsTo stands, to its end.
+void Translator::passBrackets(const blockscan::Brackets &brackets, std::int64_t blockAt)
+{
+    m_bracketsTo = blockAt + static_cast<std::int64_t>(blockscan::kBlock);
+    if (const std::uint64_t any = brackets.opens | brackets.closes)
+        m_inside = brackets.opens >> highestBit(any) & 1;
+    if (brackets.closes)
+        m_lastClose = blockAt + highestBit(brackets.closes);
 }
 
 // How many bytes of the stream `pass` scans lie between source offsets
@@ -217,6 +303,10 @@ std::int64_t Translator::reachLeft(int pass, std::int64_t at) const
     const std::size_t j = static_cast<std::size_t>(pass);
     const std::int64_t need = m_need[j];
     if (need == 0 || at - m_lastEnd[j] >= need * static_cast<std::int64_t>(kLongestKeyword))
+        return 0;
+    // Commands only: a ">" since the last match ended its command, and with
+    // it that command's text.
+    if (m_commandsOnly && m_closeBefore >= m_lastEnd[j])
         return 0;
     return need - streamBytes(pass, m_lastEnd[j], at);
 }
@@ -327,6 +417,13 @@ void Translator::writeOut(std::string_view text, std::size_t to, std::string &pa
 // offset up to which the page is written; the rest waits for more text.
 std::size_t Translator::run(std::string_view text, bool last, std::string &page)
 {
+    return m_commandsOnly ? walk<true>(text, last, page) : walk<false>(text, last, page);
+}
+
+// The walk, for a page of the whole text or of its commands alone.
+template<bool CommandsOnly>
+std::size_t Translator::walk(std::string_view text, bool last, std::string &page)
+{
     const ScanTable &t = scanTable();
     const auto *b = reinterpret_cast<const unsigned char *>(text.data());
     const std::size_t size = text.size();
@@ -375,12 +472,41 @@ std::size_t Translator::run(std::string_view text, bool last, std::string &page)
             closeCluster();
         gathered = 0;
     };
+    // Commands only: the brackets of the block being walked (null past the
+    // blocks), which starts at `blockAt` in the same state as m_bracketsTo.
+    const blockscan::Brackets *blockBrackets = nullptr;
+    std::size_t blockAt = 0;
     const auto found = [&](std::size_t at, int pass) TESSELVO_INLINE {
         const std::int64_t where = textAt + static_cast<std::int64_t>(at);
         const std::int64_t end = where + static_cast<std::int64_t>(t.length[std::size_t(pass)]);
         if (gathered && where >= reach)
             close();
+        // Commands only: a keyword outside commands is left out. The last
+        // bracket before it decides, and the last ">" before it is where
+        // its cluster's passes' reach stops; a candidate that overlaps the
+        // cluster has no bracket between.
+        std::int64_t closeBefore = 0;
+        if constexpr (CommandsOnly) {
+            bool inside = false;
+            if (blockBrackets) {
+                const std::uint64_t before = (std::uint64_t(1) << (at - blockAt)) - 1;
+                const std::uint64_t any = (blockBrackets->opens | blockBrackets->closes) & before;
+                inside = any ? (blockBrackets->opens >> highestBit(any) & 1) : m_inside;
+                const std::uint64_t closes = blockBrackets->closes & before;
+                closeBefore = closes
+                    ? textAt + static_cast<std::int64_t>(blockAt) + highestBit(closes)
+                    : m_lastClose;
+            } else {
+                readBrackets(text, where);
+                inside = m_inside;
+                closeBefore = m_lastClose;
+            }
+            if (!inside)
+                return;
+        }
         if (gathered == 0) {
+            if constexpr (CommandsOnly)
+                m_closeBefore = closeBefore;
             loneAt = where;
             lonePass = pass;
             reach = end;
@@ -440,22 +566,34 @@ std::size_t Translator::run(std::string_view text, bool last, std::string &page)
     std::uint64_t carry = 0;
     constexpr std::size_t kBatch = 64;
     blockscan::Masks masks[kBatch];
+    blockscan::Brackets brackets[CommandsOnly ? kBatch : 1];
     while (i + blockscan::kBlock <= limit && i + blockscan::kBlock + kLongestKeyword <= size) {
         const std::size_t room = std::min(limit, size - kLongestKeyword) - i;
         const std::size_t blocks = std::min(kBatch, room / blockscan::kBlock);
         t.filter.scan(b + i, blocks, masks);
+        if constexpr (CommandsOnly) {
+            readBrackets(text, textAt + static_cast<std::int64_t>(i));
+            blockscan::findBrackets(b + i, blocks, brackets);
+        }
         for (std::size_t n = 0; n < blocks; ++n, i += blockscan::kBlock) {
             const blockscan::Masks &m = masks[n];
-            if (!(m.pairs | carry))
-                continue;
-            std::uint64_t places = m.candidates & m.pairs;
-            places &= ~blockscan::secondBytes(m.pairs, carry);
-            while (places) {
-                lookAt(i + static_cast<std::size_t>(blockscan::lowestBit(places)), true);
-                places &= places - 1;
+            if (m.pairs | carry) {
+                std::uint64_t places = m.candidates & m.pairs;
+                places &= ~blockscan::secondBytes(m.pairs, carry);
+                if constexpr (CommandsOnly) {
+                    blockBrackets = &brackets[n];
+                    blockAt = i;
+                }
+                while (places) {
+                    lookAt(i + static_cast<std::size_t>(blockscan::lowestBit(places)), true);
+                    places &= places - 1;
+                }
             }
+            if constexpr (CommandsOnly)
+                passBrackets(brackets[n], textAt + static_cast<std::int64_t>(i));
         }
     }
+    blockBrackets = nullptr;
     i += carry; // the second byte of a character begun in the last block
     while (i < limit) {
         const unsigned c = b[i];
@@ -483,6 +621,10 @@ std::size_t Translator::run(std::string_view text, bool last, std::string &page)
         }
     }
     writeOut(text, cut, page);
+    if constexpr (CommandsOnly) {
+        readBrackets(text, m_textAt + static_cast<std::int64_t>(last ? size : cut));
+        m_closeBefore = m_lastClose; // for the skips past the text's end
+    }
 
     if (last) {
         const std::int64_t endAt = m_textAt + static_cast<std::int64_t>(size);
@@ -491,6 +633,7 @@ std::size_t Translator::run(std::string_view text, bool last, std::string &page)
             m_skipsAfter[j] = static_cast<std::uint8_t>(left > 0 ? left : 0);
         }
         m_skipsBefore = {};
+        m_startsInside = false;
         reset();
         return size;
     }
@@ -548,6 +691,21 @@ TranslatedPart translatePart(std::string_view text, const PassSkips &skipsBefore
     Translator translator;
     translator.setRecord(&part.replaced);
     translator.setSkipsBefore(skipsBefore);
+    translator.feed(text, part.page);
+    translator.finish(part.page);
+    part.skipsAfter = translator.skipsAfter();
+    return part;
+}
+
+TranslatedPart translateCommandsPart(std::string_view text, bool startsInside,
+                                     const PassSkips &skipsBefore)
+{
+    TranslatedPart part;
+    Translator translator;
+    translator.setRecord(&part.replaced);
+    translator.setCommandsOnly(true);
+    translator.setStartsInside(startsInside);
+    translator.setSkipsBefore(startsInside ? skipsBefore : PassSkips {});
     translator.feed(text, part.page);
     translator.finish(part.page);
     part.skipsAfter = translator.skipsAfter();

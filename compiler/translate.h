@@ -12,6 +12,10 @@
 
 namespace tesselvo {
 
+namespace blockscan {
+struct Brackets;
+}
+
 // Turns command-language text (GBK bytes) into HTML text by running every
 // pass of the keyword table in order over the whole text. A keyword is only
 // matched where a character begins, so it is never found across the halves
@@ -49,6 +53,12 @@ struct TranslatedPart
 // say) that starts with the given skips.
 TranslatedPart translatePart(std::string_view text, const PassSkips &skipsBefore = {});
 
+// The same for a page made of the commands alone (see Translator::
+// setCommandsOnly): `startsInside` says whether the part goes on inside a
+// command begun before it, which alone carries the skips.
+TranslatedPart translateCommandsPart(std::string_view text, bool startsInside,
+                                     const PassSkips &skipsBefore = {});
+
 // The same translation for a text that arrives in pieces, in memory that
 // does not grow with the text, in one scan: every keyword of the table
 // begins with one of a few dozen characters, so one walk over the text's
@@ -83,6 +93,16 @@ public:
     void setSkipsBefore(const PassSkips &skips);
     const PassSkips &skipsAfter() const { return m_skipsAfter; }
 
+    // Commands only, for the texts that follow: keywords are replaced only
+    // inside commands (as commandSpans in page.h reads them), each command
+    // translated as a text of its own; the visible text stays as it is.
+    // Keywords hold no "<" or ">" and both always begin a character, so
+    // this is the same walk with the candidates outside commands left out
+    // and no pass's resume point reaching past a ">".
+    void setCommandsOnly(bool on) { m_commandsOnly = on; }
+    // For the next text, in commands-only mode: it starts inside a command.
+    void setStartsInside(bool inside);
+
 private:
     struct Candidate
     {
@@ -96,9 +116,13 @@ private:
     };
 
     std::size_t run(std::string_view text, bool last, std::string &page);
+    template<bool CommandsOnly>
+    std::size_t walk(std::string_view text, bool last, std::string &page);
     void settle();
     void writeOut(std::string_view text, std::size_t to, std::string &page);
     std::int64_t reachLeft(int pass, std::int64_t at) const;
+    void readBrackets(std::string_view text, std::int64_t to);
+    void passBrackets(const blockscan::Brackets &brackets, std::int64_t blockAt);
     std::int64_t streamBytes(int pass, std::int64_t from, std::int64_t to) const;
     void reset();
 
@@ -119,6 +143,18 @@ private:
     std::uint64_t m_recordBase = 0;
     PassSkips m_skipsBefore {};
     PassSkips m_skipsAfter {};
+    // Commands only. The last bracket before a place decides whether it
+    // lies inside a command: after "<" it does, after ">" it does not. The
+    // brackets are read up to m_bracketsTo (in the source), which is inside
+    // a command when m_inside; the last ">" before it stands at m_lastClose.
+    bool m_commandsOnly = false;
+    bool m_startsInside = false;
+    bool m_inside = false;
+    std::int64_t m_bracketsTo = 0;
+    std::int64_t m_lastClose = -1;
+    // The last ">" before the places being settled: no pass's reach from a
+    // match before it counts there.
+    std::int64_t m_closeBefore = -1;
 };
 
 } // namespace tesselvo

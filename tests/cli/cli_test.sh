@@ -230,6 +230,19 @@ check "check speaks Chinese in a UTF-8 locale" grep -q "分组标题" "$work/che
 "$compile" --check "$work/hello.rrr" >"$work/check"
 check "check exits 0 on a clean text" test $? -eq 0
 check "a clean text has no findings" test ! -s "$work/check"
+# <空格> that ends a command begun on the line before is no command of its
+# own; one after a closed command is.
+for options in "" --commands-only; do
+    printf '<a\n<\xbf\xd5\xb8\xf1>\n' | "$compile" --check $options >"$work/check"
+    check "no <空格> finding in a command from the line before ($options)" test $? -eq 0 -a ! -s "$work/check"
+done
+printf '<a>\n<\xbf\xd5\xb8\xf1>\n' | "$compile" --check >"$work/check"
+check "<空格> after a closed command is found" test "$(cut -d: -f1-3 "$work/check")" = "<stdin>:2:1"
+# Many findings on one line, each in its own column, counted in characters.
+for i in $(seq 3000); do gbk '你开始'; done >"$work/many.rrr"
+"$compile" --check "$work/many.rrr" >"$work/check"
+check "every finding of a long line" test "$(lines "$work/check")" -eq 3000
+check "the last finding's column" test "$(tail -n 1 "$work/check" | cut -d: -f2-3)" = "1:8999"
 
 # Help and wrong arguments.
 "$compile" --help >"$work/help"

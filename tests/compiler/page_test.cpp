@@ -1,6 +1,9 @@
 #include "checks.h"
 #include "gbkconv.h"
+#include "memorytext.h"
 #include "page.h"
+#include "parallelpage.h"
+#include "randomtext.h"
 #include "reference.h"
 
 #include <gtest/gtest.h>
@@ -166,29 +169,117 @@ TEST(MakePage, Utf8RefusesBytesThatAreNotTextAndSaysWhere)
 
 using Records = std::vector<std::tuple<int, std::uint64_t, std::size_t>>;
 
+constexpr const char *kSourcePieces[] = {
+    "<", ">",  "开始", "换行",     "普通字体颜色", "链接字体被点击时颜色", "\n", "\r\n", "=", " ",
+    "a", "你", "颜色", "表格框距", "方法"};
+
 std::string randomSource(std::mt19937 &rng)
 {
-    static const char *const pieces[] = {"<",
-                                         ">",
-                                         "开始",
-                                         "换行",
-                                         "普通字体颜色",
-                                         "链接字体被点击时颜色",
-                                         "\n",
-                                         "\r\n",
-                                         "=",
-                                         " ",
-                                         "a",
-                                         "你",
-                                         "颜色",
-                                         "表格框距",
-                                         "方法"};
     std::string text;
     for (int n = static_cast<int>(rng() % 40); n > 0; --n)
-        text += utf8ToGbk(pieces[rng() % std::size(pieces)]);
+        text += utf8ToGbk(kSourcePieces[rng() % std::size(kSourcePieces)]);
     if (rng() % 4 == 0)
         text += '\xB0'; // a lone lead byte
     return text;
+}
+
+// The same with what the checks look for besides: <空格> as a command of
+// its own and as a command's end, suffixes, a heading, a word browsers
+// ignore, and a lone "<" that runs on to the next line.
+std::string randomCheckedSource(std::mt19937 &rng)
+{
+    static const char *const findings[]
+        = {"<空格>", "空格", "<a\n", "表格..", "加粗[n]", "排版", "背景音乐", "/"};
+    std::string text;
+    for (int n = static_cast<int>(rng() % 50); n > 0; --n) {
+        if (rng() % 20 == 0)
+            text += '\xB0'; // a lone lead byte
+        else if (rng() % 3 == 0)
+            text += utf8ToGbk(findings[rng() % std::size(findings)]);
+        else
+            text += utf8ToGbk(kSourcePieces[rng() % std::size(kSourcePieces)]);
+    }
+    return text;
+}
+
+// ---- The command rule over a whole text, written on its own ----
+
+using Range = std::pair<std::size_t, std::size_t>; // start, end
+
+// The commands of a whole text as the rule reads: from a "<" to the next
+// ">", both included (a "<" on the way belongs to the command), or to the
+// text's end when no ">" follows.
+std::vector<Range> wholeTextCommands(const std::string &text)
+{
+    std::vector<Range> commands;
+    for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at)) {
+        const std::size_t close = text.find('>', at);
+        const std::size_t end = close == std::string::npos ? text.size() : close + 1;
+        commands.emplace_back(at, end);
+        at = end;
+    }
+    return commands;
+}
+
+// A commands-only page as defined: each command translated on its own by
+// the plain reference, the text between copied as it stands.
+std::string referenceCommandsPage(const std::string &text, Records &replaced)
+{
+    std::string page;
+    std::size_t copied = 0;
+    for (const auto &[start, end] : wholeTextCommands(text)) {
+        page.append(text, copied, start - copied);
+        std::vector<testsupport::ReferenceReplacement> ref;
+        page += testsupport::referenceTranslate(text.substr(start, end - start), &ref);
+        for (const auto &r : ref)
+            replaced.emplace_back(r.pass, r.start + start, r.length);
+        copied = end;
+    }
+    page.append(text, copied);
+    std::sort(replaced.begin(), replaced.end());
+    return page;
+}
+
+// Commands-only pages made in one walk, in pieces and on threads, against
+// the definition. Parts of a few bytes start inside commands and cut them.
+TEST(CommandsOnlyPage, EachCommandTranslatedOnItsOwn)
+{
+    std::mt19937 rng(77);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = i % 2 ? randomCheckedSource(rng) : randomSource(rng);
+        if (i % 3 == 0)
+            text += testsupport::randomText(rng);
+        // Long enough for the walk's blocks of 64 bytes, now and then.
+        while (i % 5 == 0 && text.size() < 3000)
+            text += randomCheckedSource(rng);
+        Records expected;
+        const std::string page = referenceCommandsPage(text, expected);
+
+        std::vector<tesselvo::Replacement> made;
+        tesselvo::PageMaker maker(kCommands);
+        maker.setRecord(&made);
+        std::string got;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t n = 1 + rng() % (i % 4 == 0 ? text.size() : i % 4 == 1 ? 300 : 9);
+            ASSERT_TRUE(maker.feed(std::string_view(text).substr(at, n), got));
+            at += n;
+        }
+        ASSERT_TRUE(maker.finish(got));
+        ASSERT_EQ(testsupport::hex(got), testsupport::hex(page)) << testsupport::hex(text);
+        Records records;
+        for (const auto &r : made)
+            records.emplace_back(r.pass, r.start, r.length);
+        std::sort(records.begin(), records.end());
+        ASSERT_EQ(records, expected) << testsupport::hex(text);
+
+        testsupport::MemoryText memory(text);
+        const unsigned threads = 1 + i % 3;
+        ASSERT_TRUE(tesselvo::makePageOnThreads(kCommands,
+                                                memory.stream([&] { return 1 + rng() % 8; }),
+                                                threads, 1 + rng() % (i % 5 == 0 ? 400 : 16)));
+        ASSERT_EQ(testsupport::hex(memory.page), testsupport::hex(page))
+            << threads << " threads, " << testsupport::hex(text);
+    }
 }
 
 // The editor marks what checkLine reports line by line; the page is made as
@@ -271,6 +362,7 @@ TEST_P(Findings, AsListed)
             got += ' ';
         got += kinds[static_cast<int>(f.kind)];
         got += std::to_string(tesselvo::characterColumn(line, f.start));
+        EXPECT_EQ(f.column, tesselvo::characterColumn(line, f.start));
         EXPECT_FALSE(f.message.empty());
     }
     EXPECT_EQ(got, c.expected);
@@ -295,5 +387,102 @@ INSTANTIATE_TEST_SUITE_P(
                      false, "i2 i22 i44 i54"},
         FindingCase {"ignored_words_in_text_are_keywords", "移动一次", false, "k1"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The findings of a text of several lines, each line checked with what the
+// line before it left, as kind letter, line and column: "b2:1".
+std::string findingsOver(const std::string &text, const tesselvo::PageOptions &options)
+{
+    std::string got;
+    tesselvo::LineState state;
+    std::size_t number = 1;
+    for (std::size_t at = 0; at < text.size(); ++number) {
+        const std::size_t end = text.find('\n', at);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line = std::string_view(text).substr(at, next - at);
+        for (const tesselvo::Finding &f : tesselvo::checkLine(line, state, options).findings) {
+            static const char kinds[] = "shkbi";
+            if (!got.empty())
+                got += ' ';
+            got += kinds[static_cast<int>(f.kind)];
+            got += std::to_string(number) + ':' + std::to_string(f.column);
+        }
+        at = next;
+    }
+    return got;
+}
+
+class FindingsOverLines : public ::testing::TestWithParam<FindingCase>
+{};
+
+TEST_P(FindingsOverLines, AsListed)
+{
+    const FindingCase &c = GetParam();
+    tesselvo::PageOptions options;
+    options.commandsOnly = c.commandsOnly;
+    EXPECT_EQ(findingsOver(utf8ToGbk(c.line), options), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindingsOverLines,
+    ::testing::Values(
+        FindingCase {"space_ends_a_command_from_the_line_before", "<a\n<空格>\n", false, ""},
+        FindingCase {"space_ends_a_command_commands_only", "<a\n<空格>\n", true, ""},
+        FindingCase {"space_after_a_closed_command", "<a>\n<空格>\n", false, "b2:1"},
+        FindingCase {"space_after_a_command_closed_on_its_line", "<a\n>\n<空格>", false, "b3:1"},
+        FindingCase {"space_behind_a_command_from_the_line_before", "<a\n>a<空格>", false, "b2:3"},
+        FindingCase {"space_command_over_two_lines", "<空格\n>", false, ""},
+        FindingCase {"columns_count_characters", "你好<表格..>\n表格表格", false,
+                     "s1:6 k2:1 k2:3"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Line by line, the checks read commands as the whole text does: what the
+// spans call a command, where <空格> stands as a command of its own, which
+// findings lie inside commands and which in the visible text, and each
+// finding's column, counted here on its own.
+TEST(Findings, LineByLineAsTheWholeText)
+{
+    std::mt19937 rng(4040);
+    const std::string space = utf8ToGbk("<空格>");
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text = randomCheckedSource(rng);
+        std::vector<bool> inCommand(text.size(), false);
+        std::vector<std::size_t> spaces;
+        for (const auto &[start, end] : wholeTextCommands(text)) {
+            std::fill(inCommand.begin() + static_cast<std::ptrdiff_t>(start),
+                      inCommand.begin() + static_cast<std::ptrdiff_t>(end), true);
+            if (text.compare(start, end - start, space) == 0)
+                spaces.push_back(start);
+        }
+        tesselvo::PageOptions options;
+        options.commandsOnly = i % 2 == 1;
+        tesselvo::LineState state;
+        std::vector<bool> spanned;
+        std::vector<std::size_t> spacesFound;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+            const std::string line = text.substr(at, next - at);
+            const tesselvo::CheckedLine checked = tesselvo::checkLine(line, state, options);
+            for (const tesselvo::TextSpan &span : checked.spans)
+                spanned.insert(spanned.end(), span.length, span.command);
+            for (const tesselvo::Finding &f : checked.findings) {
+                const bool inside = inCommand[at + f.start];
+                if (f.kind == tesselvo::FindingKind::SpaceInBrackets)
+                    spacesFound.push_back(at + f.start);
+                if (f.kind == tesselvo::FindingKind::KeywordInText)
+                    EXPECT_FALSE(inside) << at + f.start << " in " << testsupport::hex(text);
+                else
+                    EXPECT_TRUE(inside) << at + f.start << " in " << testsupport::hex(text);
+                std::size_t column = 1;
+                for (std::size_t c = 0; c < f.start; c += testsupport::referenceCharLength(line, c))
+                    ++column;
+                EXPECT_EQ(f.column, column) << testsupport::hex(line);
+            }
+            at = next;
+        }
+        ASSERT_EQ(spanned, inCommand) << testsupport::hex(text);
+        ASSERT_EQ(spacesFound, spaces) << testsupport::hex(text);
+    }
+}
 
 } // namespace

@@ -134,6 +134,17 @@ TEST(BlockScan, VectorAndPortableAgree)
             ASSERT_EQ(vector[n].pairs, portable[n].pairs) << hex(text);
             ASSERT_EQ(vector[n].candidates, portable[n].candidates) << hex(text);
         }
+        // The brackets, both ways, against the bytes read one by one here.
+        std::vector<tesselvo::blockscan::Brackets> found(blocks), foundPortable(blocks);
+        tesselvo::blockscan::findBrackets(bytes, blocks, found.data());
+        tesselvo::blockscan::findBracketsPortable(bytes, blocks, foundPortable.data());
+        for (std::size_t at = 0; at < blocks * 64; ++at) {
+            const std::size_t n = at / 64, k = at % 64;
+            for (const auto &b : {found[n], foundPortable[n]}) {
+                ASSERT_EQ(b.opens >> k & 1, text[at] == '<' ? 1u : 0u) << at << " " << hex(text);
+                ASSERT_EQ(b.closes >> k & 1, text[at] == '>' ? 1u : 0u) << at << " " << hex(text);
+            }
+        }
     }
 }
 

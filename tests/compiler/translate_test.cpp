@@ -282,6 +282,42 @@ TEST(OneScan, AgreesWithThePassesOneAfterTheOther)
     }
 }
 
+// ---- Commands only ----
+
+// A text that goes on inside a command carries that command's skips, and
+// no further than its ">": the next command is a text of its own. (The
+// table's skips reach two bytes at most, fewer than "><" takes; a longer
+// one stands here for any.)
+TEST(CommandsOnly, ASkipCarriedInStopsAtTheCommandsEnd)
+{
+    struct Case
+    {
+        std::string text; // UTF-8
+        bool startsInside;
+        int reach; // 换行's skip into the text
+        std::string page;
+    };
+    // Stretches past the walk's first block of 64 bytes, so that a ">" in
+    // one block stops a reach into the next.
+    const std::string far(70, 'a');
+    const Case cases[] = {
+        {"><换行>", true, 3, "><br>"},
+        {"a 换行>", true, 3, "a 换行>"},
+        {"a 换行>", true, 2, "a br>"},
+        {"换行<换行>", false, 0, "换行<br>"},
+        {"换行<换行>", true, 0, "br<换行>"}, // one command: its skip holds
+        {">" + far + "<换行>" + far + far, true, 255, ">" + far + "<br>" + far + far},
+        {far + "<换行>" + far + far, true, 255, far + "<换行>" + far + far},
+    };
+    for (const Case &c : cases) {
+        tesselvo::PassSkips skips {};
+        skips[41] = static_cast<std::uint8_t>(c.reach);
+        const tesselvo::TranslatedPart part = tesselvo::translateCommandsPart(
+            testsupport::utf8ToGbk(c.text), c.startsInside, skips);
+        EXPECT_EQ(hex(part.page), hex(testsupport::utf8ToGbk(c.page))) << c.text;
+    }
+}
+
 // ---- What the translation replaced ----
 
 Records sorted(const std::vector<tesselvo::Replacement> &replaced)
