@@ -1,6 +1,7 @@
 #include "sourcedocument.h"
 
 #include "controls.h"
+#include "decodingreader.h"
 #include "platform.h"
 #include "recoveryfile.h"
 #include "recoverywriter.h"
@@ -121,26 +122,24 @@ std::optional<QString> SourceDocument::survey(const QString &path, TextSurvey &s
 
 // Makes the file's text the document's, a piece at a time straight into it,
 // so that a long file is never held whole, raw and decoded, beside the
-// editor's own copy. The text so far cannot be undone; it goes whole, as
-// taking it out line by line would cost a long text a good part of a
-// second, and would keep it in the document's store until the new text is
-// in, then copy that store once more to drop it.
+// editor's own copy; the pieces are read and decoded on a thread of their
+// own while the editor takes in the ones before. The text so far cannot be
+// undone; it goes whole, as taking it out line by line would cost a long
+// text a good part of a second, and would keep it in the document's store
+// until the new text is in, then copy that store once more to drop it.
 std::optional<QString> SourceDocument::load(const QString &path, const TextSurvey &survey)
 {
     setLineEnd(survey.lineEnd());
-    GbkDecoder decoder(survey.lineEnd());
-    qsizetype left = survey.cutAt().value_or(std::numeric_limits<qsizetype>::max());
+    DecodingReader reader(path, survey.lineEnd(),
+                          survey.cutAt().value_or(std::numeric_limits<qsizetype>::max()),
+                          kSourcePiece);
     m_text->setUndoRedoEnabled(false);
     m_text->clear();
     QTextCursor cursor(m_text);
     cursor.beginEditBlock();
-    std::optional<QString> error = readFileInPieces(path, kSourcePiece, [&](QByteArrayView bytes) {
-        bytes = bytes.first(std::min(bytes.size(), left));
-        left -= bytes.size();
-        cursor.insertText(decoder.decode(bytes, false));
-        return left > 0;
-    });
-    cursor.insertText(decoder.decode({}, true));
+    while (const std::optional<QString> piece = reader.next())
+        cursor.insertText(*piece);
+    const std::optional<QString> error = reader.error();
     cursor.endEditBlock();
     m_text->setUndoRedoEnabled(true);
     emit textReplaced();
