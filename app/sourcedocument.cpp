@@ -16,7 +16,6 @@
 #include <QTextDocument>
 #include <QTimer>
 
-#include <algorithm>
 #include <limits>
 
 namespace tesselvo {
@@ -129,12 +128,14 @@ std::optional<QString> SourceDocument::survey(const QString &path, TextSurvey &s
 // until the new text is in, then copy that store once more to drop it.
 std::optional<QString> SourceDocument::load(const QString &path, const TextSurvey &survey)
 {
-    setLineEnd(survey.lineEnd());
     DecodingReader reader(path, survey.lineEnd(),
                           survey.cutAt().value_or(std::numeric_limits<qsizetype>::max()),
                           kSourcePiece);
     m_text->setUndoRedoEnabled(false);
     m_text->clear();
+    // Told once the old text is gone: other line ends start the text's
+    // check afresh, which would go through every old line first.
+    setLineEnd(survey.lineEnd());
     QTextCursor cursor(m_text);
     cursor.beginEditBlock();
     while (const std::optional<QString> piece = reader.next())
