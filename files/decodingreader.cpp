@@ -2,7 +2,7 @@
 
 #include "wholefile.h"
 
-#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace tesselvo {
@@ -15,9 +15,8 @@ constexpr std::size_t kAhead = 4;
 
 } // namespace
 
-DecodingReader::DecodingReader(const QString &path, LineEnd lineEnd, qsizetype limit,
-                               qsizetype pieceSize)
-    : m_thread(&DecodingReader::run, this, path, lineEnd, limit, pieceSize)
+DecodingReader::DecodingReader(const QString &path, qsizetype pieceSize)
+    : m_thread(&DecodingReader::run, this, path, pieceSize)
 {}
 
 DecodingReader::~DecodingReader()
@@ -28,6 +27,13 @@ DecodingReader::~DecodingReader()
     }
     m_changed.notify_all();
     m_thread.join();
+}
+
+LineEnd DecodingReader::lineEnd()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_lineEnd.has_value(); });
+    return *m_lineEnd;
 }
 
 std::optional<QString> DecodingReader::next()
@@ -49,6 +55,12 @@ std::optional<QString> DecodingReader::error()
     return m_error;
 }
 
+std::optional<qsizetype> DecodingReader::cutAt()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cutAt;
+}
+
 // Whether the caller still wants pieces.
 bool DecodingReader::hand(QString text)
 {
@@ -62,22 +74,62 @@ bool DecodingReader::hand(QString text)
     return true;
 }
 
-void DecodingReader::run(const QString &path, LineEnd lineEnd, qsizetype limit, qsizetype pieceSize)
+void DecodingReader::learnt(LineEnd lineEnd)
 {
-    GbkDecoder decoder(lineEnd);
-    qsizetype left = limit;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lineEnd = lineEnd;
+    }
+    m_changed.notify_all();
+}
+
+void DecodingReader::run(const QString &path, qsizetype pieceSize)
+{
+    std::optional<GbkDecoder> decoder; // once the line ends are known
+    TextSurvey survey; // of the text until its line ends are known
+    std::optional<QString> aheadError;
+    std::optional<qsizetype> cutAt;
+    qsizetype read = 0;
     bool wanted = true;
     std::optional<QString> error = readFileInPieces(path, pieceSize, [&](QByteArrayView bytes) {
-        bytes = bytes.first(std::min(bytes.size(), left));
-        left -= bytes.size();
-        wanted = hand(decoder.decode(bytes, false));
-        return wanted && left > 0;
+        if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0) {
+            cutAt = read + zero;
+            bytes = bytes.first(zero);
+        }
+        read += bytes.size();
+        if (!decoder) {
+            // The first piece mostly tells; else the rest is read ahead
+            // until it does, before the caller waits on a full queue.
+            survey.feed(bytes);
+            if (!survey.settled()) {
+                aheadError = readFileInPieces(
+                    path, pieceSize,
+                    [&survey](QByteArrayView ahead) {
+                        survey.feed(ahead);
+                        return !survey.settled();
+                    },
+                    read);
+                if (aheadError)
+                    return false;
+            }
+            learnt(survey.lineEnd());
+            decoder.emplace(survey.lineEnd());
+        }
+        wanted = hand(decoder->decode(bytes, false));
+        return wanted && !cutAt;
     });
+    if (!error)
+        error = std::move(aheadError);
+    if (!decoder) {
+        learnt(survey.lineEnd());
+        decoder.emplace(survey.lineEnd());
+    }
     if (wanted)
-        hand(decoder.decode({}, true));
+        hand(decoder->decode({}, true));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_error = std::move(error);
+        m_cutAt = cutAt;
         m_done = true;
     }
     m_changed.notify_all();
