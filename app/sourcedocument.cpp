@@ -1,6 +1,7 @@
 #include "sourcedocument.h"
 
 #include "controls.h"
+#include "decodingreader.h"
 #include "platform.h"
 #include "recoveryfile.h"
 #include "recoverywriter.h"
@@ -14,9 +15,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
-
-#include <algorithm>
-#include <limits>
 
 namespace tesselvo {
 
@@ -83,24 +81,19 @@ void SourceDocument::openThroughDialog()
 // A file that cannot be read costs no question about the text in the editor.
 void SourceDocument::open(const QString &path)
 {
-    TextSurvey surveyed;
-    std::optional<QString> error = survey(path, surveyed);
-    if (!error && isModified()) {
-        if (!settleUnsavedChanges())
-            return;
-        // The save just made may have written this very file.
-        surveyed = TextSurvey();
-        error = survey(path, surveyed);
-    }
+    std::optional<QString> error = checkReadable(path);
+    if (!error && isModified() && !settleUnsavedChanges())
+        return;
+    std::optional<qsizetype> cutAt;
     if (!error)
-        error = load(path, surveyed);
+        error = load(path, cutAt);
     if (error) {
         m_platform.showWarning(m_owner, QStringLiteral("无法打开源文件“%1”：%2").arg(path, *error));
         return;
     }
     setPath(path);
     // Saving now would silently drop everything from the zero byte on.
-    if (const std::optional<qsizetype> cutAt = surveyed.cutAt())
+    if (cutAt)
         m_platform.showWarning(
             m_owner,
             QStringLiteral("源文件“%1”的第 %2 个字节是零字节，只载入了它前面的 %3 "
@@ -110,35 +103,29 @@ void SourceDocument::open(const QString &path)
                 .arg(*cutAt));
 }
 
-// Reads the file once for what its text holds before it is decoded.
-std::optional<QString> SourceDocument::survey(const QString &path, TextSurvey &survey)
-{
-    return readFileInPieces(path, kSourcePiece, [&survey](QByteArrayView bytes) {
-        survey.feed(bytes);
-        return !survey.cutAt();
-    });
-}
-
 // Makes the file's text the document's, a piece at a time straight into it,
 // so that a long file is never held whole, raw and decoded, beside the
-// editor's own copy. The text so far cannot be undone.
-std::optional<QString> SourceDocument::load(const QString &path, const TextSurvey &survey)
+// editor's own copy. The file is read once, on a thread of its own that
+// decodes ahead while the editor takes in the pieces before. The text so
+// far cannot be undone; it goes whole, as taking it out line by line would
+// cost a long text a good part of a second, and would keep it in the
+// document's store until the new text is in, then copy that store once
+// more to drop it. `cutAt` tells where a zero byte ended the text.
+std::optional<QString> SourceDocument::load(const QString &path, std::optional<qsizetype> &cutAt)
 {
-    setLineEnd(survey.lineEnd());
-    GbkDecoder decoder(survey.lineEnd());
-    qsizetype left = survey.cutAt().value_or(std::numeric_limits<qsizetype>::max());
+    DecodingReader reader(path, kSourcePiece);
     m_text->setUndoRedoEnabled(false);
+    m_text->clear();
+    // Told once the old text is gone and before the new one comes in: other
+    // line ends start the text's check afresh, which goes through every
+    // line there is.
+    setLineEnd(reader.lineEnd());
     QTextCursor cursor(m_text);
     cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
-    std::optional<QString> error = readFileInPieces(path, kSourcePiece, [&](QByteArrayView bytes) {
-        bytes = bytes.first(std::min(bytes.size(), left));
-        left -= bytes.size();
-        cursor.insertText(decoder.decode(bytes, false));
-        return left > 0;
-    });
-    cursor.insertText(decoder.decode({}, true));
+    while (const std::optional<QString> piece = reader.next())
+        cursor.insertText(*piece);
+    const std::optional<QString> error = reader.error();
+    cutAt = reader.cutAt();
     cursor.endEditBlock();
     m_text->setUndoRedoEnabled(true);
     emit textReplaced();

@@ -99,8 +99,7 @@ signals:
     void recentFilesChanged();
 
 private:
-    std::optional<QString> survey(const QString &path, TextSurvey &survey);
-    std::optional<QString> load(const QString &path, const TextSurvey &survey);
+    std::optional<QString> load(const QString &path, std::optional<qsizetype> &cutAt);
     void setPath(const QString &path);
     void setLineEnd(LineEnd lineEnd);
     void proposeFolder(QFileDialog &dialog, Folder folder) const;

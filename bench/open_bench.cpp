@@ -7,12 +7,20 @@
 //                       50), each opened by a process of its own so that
 //                       peaks do not mix; prints one CSV row per size.
 // bench-open --file PATH  measures one file (the row without a header).
+// bench-open --window [MIB...]  the same sizes opened one after the other
+//                       in one window of the program on the display, as a
+//                       person opens them: through the file dialog, each
+//                       over the text before it (see windowopen.h; other
+//                       columns). bench/open_window.sh provides a display and
+//                       a window manager.
+// bench-open --window --file PATH...  measures these files so (rows only).
 
 #include "corpus.h"
 #include "mainwindow.h"
 #include "quietplatform.h"
 #include "sourcedocument.h"
 #include "sourcehighlighter.h"
+#include "windowopen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,6 +37,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -195,11 +204,18 @@ bool writeCorpus(const QString &path, int mib)
 
 int main(int argc, char **argv)
 {
+    const bool inWindow = argc > 1 && std::string_view(argv[1]) == "--window";
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", inWindow ? "xcb" : "offscreen");
+    // The window is measured as most people meet it, without a screen
+    // reader's bridge.
+    if (inWindow)
+        qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     QApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.size() == 2 && args[0] == QStringLiteral("--file"))
+    QStringList args = app.arguments().mid(inWindow ? 2 : 1);
+    if (inWindow && args.size() >= 2 && args[0] == QStringLiteral("--file"))
+        return measureInWindow(args.mid(1));
+    if (!inWindow && args.size() == 2 && args[0] == QStringLiteral("--file"))
         return measureFile(args[1]);
 
     std::vector<int> sizes;
@@ -207,7 +223,9 @@ int main(int argc, char **argv)
         bool ok = false;
         const int mib = arg.toInt(&ok);
         if (!ok || mib <= 0) {
-            std::fprintf(stderr, "usage: bench-open [MIB...] | --file PATH\n");
+            std::fprintf(stderr,
+                         "usage: bench-open [--window] [MIB...] | --file PATH | --window "
+                         "--file PATH...\n");
             return 2;
         }
         sizes.push_back(mib);
@@ -222,25 +240,38 @@ int main(int argc, char **argv)
     // in the user's folders.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
-    std::printf("%s\n", kHeader);
+    std::printf("%s\n", inWindow ? kWindowHeader : kHeader);
     std::fflush(stdout);
+    // Each size in a process of its own; in the window, all in one.
+    std::vector<QStringList> runs;
     for (int mib : sizes) {
         const QString path = folder.filePath(QStringLiteral("pages-%1.rrr").arg(mib));
         if (!writeCorpus(path, mib)) {
             std::fprintf(stderr, "bench-open: cannot write %s\n", qPrintable(path));
             return 1;
         }
+        if (inWindow && !runs.empty())
+            runs.back() << path;
+        else
+            runs.push_back({path});
+    }
+    for (const QStringList &paths : runs) {
+        QStringList childArgs = QStringList {QStringLiteral("--file")} + paths;
+        if (inWindow)
+            childArgs.prepend(QStringLiteral("--window"));
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--file"), path});
+        child.start(QCoreApplication::applicationFilePath(), childArgs);
         if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit
             || child.exitCode() != 0) {
-            std::fprintf(stderr, "bench-open: measuring %d MiB failed\n", mib);
+            std::fprintf(stderr, "bench-open: measuring %s failed\n",
+                         qPrintable(paths.join(QLatin1Char(' '))));
             return 1;
         }
         std::printf("%s", child.readAllStandardOutput().constData());
         std::fflush(stdout);
-        QFile::remove(path);
+        for (const QString &path : paths)
+            QFile::remove(path);
     }
     return 0;
 }

@@ -48,6 +48,9 @@ public:
     void feed(QByteArrayView bytes);
     std::optional<qsizetype> cutAt() const { return m_cutAt; }
     LineEnd lineEnd() const { return m_crlf && !m_bareLf ? LineEnd::CrLf : LineEnd::Lf; }
+    // Whether lineEnd() is what the whole text will give, however it goes on:
+    // a bare LF came, or the text was cut.
+    bool settled() const { return m_bareLf || m_cutAt; }
 
 private:
     qsizetype m_seen = 0;

@@ -39,12 +39,15 @@ ReadFile readWholeFile(const QString &path)
 }
 
 std::optional<QString> readFileInPieces(const QString &path, qsizetype pieceSize,
-                                        const std::function<bool(QByteArrayView)> &take)
+                                        const std::function<bool(QByteArrayView)> &take,
+                                        qint64 from)
 {
     if (std::optional<QString> refused = refusal(path))
         return refused;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    if (from > 0 && !file.seek(from))
         return file.errorString();
     QByteArray piece(pieceSize, Qt::Uninitialized);
     for (;;) {
@@ -54,6 +57,16 @@ std::optional<QString> readFileInPieces(const QString &path, qsizetype pieceSize
         if (got == 0 || !take(QByteArrayView(piece.constData(), got)))
             return std::nullopt;
     }
+}
+
+std::optional<QString> checkReadable(const QString &path)
+{
+    if (std::optional<QString> refused = refusal(path))
+        return refused;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return std::nullopt;
 }
 
 std::optional<QString> writeWholeFile(const QString &path, const QByteArray &bytes)

@@ -20,11 +20,16 @@ struct ReadFile
 ReadFile readWholeFile(const QString &path);
 
 // Reads the file at `path` a piece of at most `pieceSize` bytes at a time,
-// handing each to `take` until the end or until `take` answers false; for a
-// long file that need not be held whole. Refuses what readWholeFile refuses.
-// Returns the system's reason on failure.
+// from byte `from` on, handing each to `take` until the end or until `take`
+// answers false; for a long file that need not be held whole. Refuses what
+// readWholeFile refuses. Returns the system's reason on failure.
 std::optional<QString> readFileInPieces(const QString &path, qsizetype pieceSize,
-                                        const std::function<bool(QByteArrayView)> &take);
+                                        const std::function<bool(QByteArrayView)> &take,
+                                        qint64 from = 0);
+
+// Whether the file at `path` opens for reading as readFileInPieces opens it:
+// the system's reason (or the refusal) when not.
+std::optional<QString> checkReadable(const QString &path);
 
 // Creates or overwrites `path` so that it holds exactly `bytes`. The new
 // content is written beside the file and swapped in only when complete, so a

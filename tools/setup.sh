@@ -16,6 +16,8 @@ packages=(
 if [ "${1:-}" != editor ]; then
     packages+=(dpkg-dev file lintian appstream desktop-file-utils groff-base man-db
                shared-mime-info)
+    # bench/open_window.sh: the editor's window on a display of its own.
+    packages+=(xvfb openbox xdotool)
 fi
 
 # One question to dpkg for all of them: each start of the editor asks.

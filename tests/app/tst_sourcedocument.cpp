@@ -27,6 +27,7 @@ private slots:
     void openFailureKeepsEditor();
     void saveSourceFailureWarns();
     void openCutsAtZeroByte();
+    void openReplacesLongText();
     void noQuestionWithoutChangesOrFile();
     void recoveryWrittenBetweenEvents();
     void recoveryFollowsUnsavedText();
@@ -190,6 +191,25 @@ void TestSourceDocument::openCutsAtZeroByte()
     QVERIFY2(platform->warnings[0].contains(path), qPrintable(platform->warnings[0]));
     QVERIFY2(platform->warnings[0].contains(QStringLiteral("第 7 个字节")),
              qPrintable(platform->warnings[0]));
+}
+
+// A long text with unsaved changes gives way whole to the opened one, which
+// is where undo starts and the caret stands.
+void TestSourceDocument::openReplacesLongText()
+{
+    document->open(
+        writeSource(QStringLiteral("long.rrr"), QByteArray("<a>\n<\xBF\xAA>\n").repeated(3000)));
+    type(QStringLiteral("x"));
+    platform->saveAnswers << SaveAnswer::Discard;
+    document->open(writeSource(QStringLiteral("short.rrr"), "<x>\r\n\r\n<y>"));
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<x>\n\n<y>"));
+    QCOMPARE(editor()->document()->blockCount(), 3);
+    QCOMPARE(document->lineEnd(), tesselvo::LineEnd::CrLf);
+    QVERIFY(!document->isModified());
+    QVERIFY(!editor()->document()->isUndoAvailable());
+    editor()->undo();
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<x>\n\n<y>"));
+    QCOMPARE(editor()->textCursor().position(), 0);
 }
 
 void TestSourceDocument::noQuestionWithoutChangesOrFile()

@@ -72,8 +72,9 @@ TEST_P(ReadWholeFile, ReadsRegularFilesAndRefusesTheRest)
     }
 }
 
-// Read in pieces, the same files are read or refused, the pieces make up the
-// whole file, and reading stops when the taker has had enough.
+// Read in pieces, the same files are read or refused (and checked so), the
+// pieces make up the whole file, from its start or a later byte, and reading
+// stops when the taker has had enough.
 TEST_P(ReadWholeFile, ReadsInPiecesWhatItReadsWhole)
 {
     const Target &target = GetParam();
@@ -91,12 +92,22 @@ TEST_P(ReadWholeFile, ReadsInPiecesWhatItReadsWhole)
           });
     EXPECT_EQ(error.has_value(), !target.readable);
     EXPECT_EQ(read, target.readable ? kSource : QByteArray());
+    EXPECT_EQ(tesselvo::checkReadable(path).has_value(), !target.readable);
     if (!target.readable)
         return;
     EXPECT_EQ(pieces, (kSource.size() + 1) / 2);
     pieces = 0;
     EXPECT_FALSE(tesselvo::readFileInPieces(path, 2, [&](QByteArrayView) { return ++pieces < 2; }));
     EXPECT_EQ(pieces, 2);
+    read.clear();
+    EXPECT_FALSE(tesselvo::readFileInPieces(
+        path, 2,
+        [&](QByteArrayView piece) {
+            read += piece;
+            return true;
+        },
+        3));
+    EXPECT_EQ(read, kSource.sliced(3));
 }
 
 INSTANTIATE_TEST_SUITE_P(

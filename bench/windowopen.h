@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+// The CSV columns of measureInWindow's row.
+extern const char kWindowHeader[];
+
+// Opens the files at `paths` one after the other in one window, as a person
+// does, in the program's own window on the desktop's display (a window
+// manager running): Ctrl+O, the path typed into Qt's file dialog and
+// Return, each a key of the display's own, sent by xdotool. Each open is
+// timed from the Return to the paint that shows the file's name on the
+// state line and the new text, its memory is the peak it adds to what the
+// window held before, and it ends when the whole text is checked; prints a
+// CSV row for each. The exit status is not 0 when an open could not be
+// driven.
+int measureInWindow(const QStringList &paths);
