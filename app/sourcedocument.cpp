@@ -26,8 +26,10 @@ constexpr char16_t kRecentKey[] = u"files/recent";
 constexpr char16_t kSourceFolderKey[] = u"folders/source";
 constexpr char16_t kPageFolderKey[] = u"folders/page";
 
-// Files are read and decoded this much at a time.
-constexpr qsizetype kSourcePiece = 256 << 10;
+// Files are read and decoded this much at a time: the pieces decoded ahead
+// of the editor, each held as up to twice as many UTF-16 units, add to the
+// peak of an open.
+constexpr qsizetype kSourcePiece = 64 << 10;
 
 QString recoveryFolder()
 {

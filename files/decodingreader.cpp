@@ -11,7 +11,7 @@ namespace {
 
 // Pieces decoded ahead of the caller: enough that the caller never waits
 // for the next, few enough to cost little memory.
-constexpr std::size_t kAhead = 4;
+constexpr std::size_t kAhead = 3;
 
 } // namespace
 
