@@ -46,18 +46,6 @@ constexpr char kHeader[]
     = "file_mib,open_s,longest_freeze_ms,checked_s,peak_mib,"
       "key_median_ms,key_max_ms,window_mib,typing_freeze_ms";
 
-// A size from /proc/self/status, in MiB: VmHWM is the peak resident size
-// so far.
-double statusMiB(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::char_traits<char>::length(field))) / 1024;
-    }
-    return 0;
-}
-
 double ms(qint64 ns)
 {
     return static_cast<double>(ns) / 1e6;

@@ -32,17 +32,6 @@ const char kWindowHeader[]
 
 namespace {
 
-// A size from /proc/self/status, in MiB.
-double statusMiB(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::char_traits<char>::length(field))) / 1024;
-    }
-    return 0;
-}
-
 // Processor time of all the program's threads so far, user and system.
 double cpuSeconds()
 {
@@ -280,4 +269,14 @@ int measureInWindow(const QStringList &paths)
     driver.stop();
     qApp->removeEventFilter(&watch);
     return failure ? fail(failure) : 0;
+}
+
+double statusMiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::char_traits<char>::length(field))) / 1024;
+    }
+    return 0;
 }

@@ -2,6 +2,10 @@
 
 #include <QStringList>
 
+// A size from /proc/self/status, in MiB (VmHWM: the peak resident size so
+// far; VmRSS: the resident size now).
+double statusMiB(const char *field);
+
 // The CSV columns of measureInWindow's row.
 extern const char kWindowHeader[];
 
