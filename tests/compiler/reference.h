@@ -135,9 +135,12 @@ struct ReferenceReplacement
 
 // `replaced`, when given, receives each replacement with the keyword's place
 // in the source: every byte of the text carries the source offset it came
-// from, and the bytes of a replacement carry none.
+// from, and the bytes of a replacement carry none. `origins`, when given,
+// receives that offset for each byte of the page, and -1 - the keyword's
+// offset for the bytes of a replacement.
 inline std::string referenceTranslate(std::string_view text,
-                                      std::vector<ReferenceReplacement> *replaced = nullptr)
+                                      std::vector<ReferenceReplacement> *replaced = nullptr,
+                                      std::vector<long long> *origins = nullptr)
 {
     std::string t(text);
     std::vector<long long> origin(t.size());
@@ -153,15 +156,18 @@ inline std::string referenceTranslate(std::string_view text,
                 m = t.find(keyword, m + 1);
             if (m == std::string::npos)
                 break;
+            const auto keywordAt = static_cast<std::size_t>(origin[m]);
             if (replaced)
-                replaced->push_back({row.number, static_cast<std::size_t>(origin[m]),
-                                     row.bytesReplaced});
+                replaced->push_back({row.number, keywordAt, row.bytesReplaced});
             t.replace(m, row.bytesReplaced, row.replacement);
             origin.erase(origin.begin() + m, origin.begin() + m + row.bytesReplaced);
-            origin.insert(origin.begin() + m, std::string_view(row.replacement).size(), -1);
+            origin.insert(origin.begin() + m, std::string_view(row.replacement).size(),
+                          -1 - static_cast<long long>(keywordAt));
             p = m + row.resumeOffset;
         }
     }
+    if (origins)
+        *origins = std::move(origin);
     return t;
 }
 
