@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "platform.h"
+#include "previewwindow.h"
 #include "programexit.h"
 #include "sourcedocument.h"
 
@@ -115,6 +116,8 @@ int main(int argc, char **argv)
 
     tesselvo::DesktopPlatform platform;
     tesselvo::MainWindow window(platform);
+    window.setPreviewWindowMaker(
+        [&platform](QWidget *owner) { return new tesselvo::PreviewWindow(platform, owner); });
     window.show();
     // Text an editor left when it ended abruptly comes first, so the named
     // file cannot be mistaken for it; both before the start-up steps towards

@@ -82,6 +82,7 @@ void MainWindow::buildControls()
 
     m_document = new SourceDocument(编辑框1->document(), m_platform, this);
     m_pages = new PageActions(*m_document, m_platform, this);
+    m_livePreview = new LivePreview(编辑框1, *m_document, *m_pages, m_platform, this);
     通用对话框4 = new FontColourDialog(this);
     通用对话框4->setObjectName(QStringLiteral("通用对话框4"));
     keepBlockingWindowInView(通用对话框4);
@@ -156,6 +157,10 @@ void MainWindow::buildMenus()
                     &MainWindow::onCompilePage);
     file->addAction(QStringLiteral("预览网页"), QKeySequence(Qt::Key_F5), this,
                     &MainWindow::onPreviewPage);
+    m_livePreviewAction = file->addAction(QStringLiteral("实时预览"),
+                                          QKeySequence(Qt::CTRL | Qt::Key_F5), this,
+                                          &MainWindow::onLivePreview);
+    m_livePreviewAction->setEnabled(m_livePreview->available());
     file->addAction(QStringLiteral("网页选项"), this, &MainWindow::onPageOptions);
 
     buildEditMenu();
@@ -241,6 +246,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     m_document->close();
+    m_livePreview->close();
     if (m_findReplace)
         m_findReplace->close();
     QMainWindow::closeEvent(event);
@@ -326,6 +332,17 @@ void MainWindow::onCompilePage()
 void MainWindow::onPreviewPage()
 {
     m_pages->preview();
+}
+
+void MainWindow::onLivePreview()
+{
+    m_livePreview->open();
+}
+
+void MainWindow::setPreviewWindowMaker(LivePreview::WindowMaker maker)
+{
+    m_livePreview->setWindowMaker(std::move(maker));
+    m_livePreviewAction->setEnabled(m_livePreview->available());
 }
 
 void MainWindow::onPageOptions()

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "livepreview.h"
+
 #include <QMainWindow>
 
 class QLabel;
 class QListWidget;
+class QAction;
 class QMenu;
 class QPlainTextEdit;
 
@@ -40,6 +43,10 @@ public:
 
     SourceDocument &document() const { return *m_document; }
     PageActions &pages() const { return *m_pages; }
+    LivePreview &livePreview() const { return *m_livePreview; }
+    // How the live preview's window is made; until it is given, 实时预览
+    // stays greyed out.
+    void setPreviewWindowMaker(LivePreview::WindowMaker maker);
 
 public slots:
     void onMainWindowCreated();
@@ -52,6 +59,7 @@ public slots:
     void onShowColourChart();
     void onCompilePage();
     void onPreviewPage();
+    void onLivePreview();
     void onPageOptions();
 
     // 编辑 menu
@@ -99,6 +107,8 @@ private:
     SourceHighlighter *m_highlighter = nullptr;
     SourceDocument *m_document = nullptr;
     PageActions *m_pages = nullptr;
+    LivePreview *m_livePreview = nullptr;
+    QAction *m_livePreviewAction = nullptr;
     QMenu *m_recentMenu = nullptr;
     FindReplaceDialog *m_findReplace = nullptr; // made when first asked for
 };

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+namespace tesselvo {
+
+// A text of the page as the person sees it: its characters without white
+// space, and how many texts that read the same come before it in the page.
+struct PageTextPlace
+{
+    QString text;
+    int occurrence = 0;
+
+    bool operator==(const PageTextPlace &o) const
+    {
+        return text == o.text && occurrence == o.occurrence;
+    }
+};
+
+// The window of the live preview as the editor sees it: it shows the pages
+// made from the source, scrolls to a text, and says which text a person
+// clicked. The browser engine behind it is its own affair.
+class PagePreview : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+    // Shows `page`, whose bytes are in `charset`, with its relative
+    // addresses leading into `folder`; the page shown before keeps its
+    // place on screen until this one is drawn, and this one takes over its
+    // scroll position.
+    virtual void showPage(const QByteArray &page, const QByteArray &charset,
+                          const QString &folder) = 0;
+    // Scrolls, when it is out of view, to the text at `place`.
+    virtual void showText(const PageTextPlace &place) = 0;
+    // A line above the page for what the person should know about it; an
+    // empty text hides it.
+    virtual void setNote(const QString &note) = 0;
+
+signals:
+    // A person clicked on the text at `place`.
+    void textClicked(const tesselvo::PageTextPlace &place);
+    // The window was closed; it is no longer shown.
+    void closed();
+};
+
+} // namespace tesselvo
