@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextBlock>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -46,6 +47,10 @@ LivePreview::LivePreview(QPlainTextEdit *editor, SourceDocument &document, PageA
     m_follow->setSingleShot(true);
     m_follow->setInterval(kFollowMs);
     m_making = new QFutureWatcher<PreviewMade>(this);
+    // Pages are made one at a time, below the editor's priority.
+    m_thread = new QThreadPool(this);
+    m_thread->setMaxThreadCount(1);
+    m_thread->setThreadPriority(QThread::LowPriority);
     connect(m_pause, &QTimer::timeout, this, &LivePreview::update);
     connect(m_longest, &QTimer::timeout, this, &LivePreview::update);
     connect(m_follow, &QTimer::timeout, this, &LivePreview::followCaret);
@@ -67,11 +72,12 @@ LivePreview::LivePreview(QPlainTextEdit *editor, SourceDocument &document, PageA
     });
 }
 
+// A page still being made is waited for: it holds nothing of this object,
+// but its thread is this object's.
 LivePreview::~LivePreview()
 {
-    // A page still being made is left to finish on its own: it holds
-    // nothing of this object.
     m_making->disconnect(this);
+    m_thread->waitForDone();
 }
 
 void LivePreview::setWindowMaker(WindowMaker maker)
@@ -172,7 +178,7 @@ void LivePreview::update()
         m_again = true;
         return;
     }
-    m_making->setFuture(QtConcurrent::run(&LivePreview::make, m_editor->toPlainText(),
+    m_making->setFuture(QtConcurrent::run(m_thread, &LivePreview::make, m_editor->toPlainText(),
                                           m_document.lineEnd(), m_pages.options()));
 }
 
@@ -207,7 +213,7 @@ void LivePreview::onMade()
 {
     if (!m_window)
         return;
-    auto made = std::make_unique<PreviewMade>(m_making->result());
+    auto made = std::make_unique<PreviewMade>(m_making->future().takeResult());
     m_sourceSize = made->source.size();
     const QString largeNote = large()
         ? QStringLiteral("文本超过 %1 MB：停止输入 %2 秒后才更新预览。")
@@ -239,7 +245,7 @@ void LivePreview::followCaret()
     const std::uint64_t page
         = m_shown->map.pageOffset(sourceOffset(m_editor->textCursor().position()));
     if (const std::optional<PageTexts::Text> text = m_shown->texts.atOrAfter(page))
-        m_window->showText(text->place);
+        m_window->showText(m_shown->texts.place(*text));
 }
 
 // The clicked text, selected in the editor, which takes the focus so that

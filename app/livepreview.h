@@ -18,6 +18,7 @@
 #include <vector>
 
 class QPlainTextEdit;
+class QThreadPool;
 class QTimer;
 template <typename T> class QFutureWatcher;
 
@@ -111,6 +112,7 @@ private:
     QTimer *m_longest = nullptr;
     QTimer *m_follow = nullptr;
     QFutureWatcher<PreviewMade> *m_making = nullptr;
+    QThreadPool *m_thread = nullptr;
     bool m_again = false; // the text changed while a page was being made
     std::unique_ptr<PreviewMade> m_shown;
     qsizetype m_sourceSize = 0; // of the last page made

@@ -75,9 +75,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries come from dpkg-shlibdeps; the windows letter Chinese in these
-# faces (Kai, Song, and a sans-serif face for the rest).
+# faces (Kai, Song, and a sans-serif face for the rest); the live preview's
+# browser engine draws in a program of its own, which no library names.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-ukai, fonts-arphic-uming, fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-arphic-ukai, fonts-arphic-uming, fonts-wqy-microhei, libqt6webenginecore6-bin")
 # Chinese words in Qt's own dialogs; xdg-open shows the colour chart and pages.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils")
 include(CPack)

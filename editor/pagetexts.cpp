@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace tesselvo {
 
@@ -99,9 +100,9 @@ QString PageTexts::key(const QString &text)
     return out;
 }
 
-PageTexts::PageTexts(const QByteArray &page, bool utf8)
+PageTexts::PageTexts(const QByteArray &page, bool utf8) : m_page(page), m_utf8(utf8)
 {
-    QHash<QString, int> seen;
+    std::unordered_map<std::size_t, int> seen;
     auto add = [&](qsizetype start, qsizetype end) {
         while (start < end && isAsciiSpace(page[start]))
             ++start;
@@ -109,12 +110,13 @@ PageTexts::PageTexts(const QByteArray &page, bool utf8)
             --end;
         if (start == end)
             return;
-        const QByteArrayView bytes(page.constData() + start, end - start);
-        const QString text = key(utf8 ? QString::fromUtf8(bytes) : decodeGbk(bytes).text);
-        if (text.isEmpty())
+        Text text {static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end), 0, 0};
+        const QString read = this->read(text);
+        if (read.isEmpty())
             return;
-        m_texts.push_back({static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end),
-                           {text, seen[text]++}});
+        text.hash = qHash(read);
+        text.occurrence = seen[text.hash]++;
+        m_texts.push_back(text);
     };
 
     qsizetype textStart = 0;
@@ -159,10 +161,23 @@ std::optional<PageTexts::Text> PageTexts::atOrAfter(std::uint64_t offset) const
 
 std::optional<PageTexts::Text> PageTexts::find(const PageTextPlace &place) const
 {
+    const std::size_t hash = qHash(place.text);
     for (const Text &text : m_texts)
-        if (text.place == place)
+        if (text.hash == hash && text.occurrence == place.occurrence)
             return text;
     return std::nullopt;
+}
+
+PageTextPlace PageTexts::place(const Text &text) const
+{
+    return {read(text), text.occurrence};
+}
+
+QString PageTexts::read(const Text &text) const
+{
+    const QByteArrayView bytes(m_page.constData() + text.start,
+                               static_cast<qsizetype>(text.end - text.start));
+    return key(m_utf8 ? QString::fromUtf8(bytes) : decodeGbk(bytes).text);
 }
 
 } // namespace tesselvo

@@ -17,15 +17,19 @@ namespace tesselvo {
 class PageTexts
 {
 public:
+    // Known by a hash of what it reads, so that a large page's texts cost
+    // little to keep, copy and let go; what it reads is read again when
+    // asked for.
     struct Text
     {
         std::uint64_t start; // its first byte in the page, white space left out
         std::uint64_t end; // just after its last one
-        PageTextPlace place;
+        std::size_t hash; // of its key()
+        int occurrence; // of texts with the same hash before it
     };
 
     PageTexts() = default;
-    // `utf8`: the page's bytes are UTF-8, else GBK.
+    // `utf8`: the page's bytes are UTF-8, else GBK. The page is kept.
     PageTexts(const QByteArray &page, bool utf8);
 
     // The text that holds the page's byte at `offset`, or else the first
@@ -33,6 +37,7 @@ public:
     std::optional<Text> atOrAfter(std::uint64_t offset) const;
     // The text at `place`.
     std::optional<Text> find(const PageTextPlace &place) const;
+    PageTextPlace place(const Text &text) const;
 
     const std::vector<Text> &texts() const { return m_texts; }
 
@@ -41,6 +46,10 @@ public:
     static QString key(const QString &text);
 
 private:
+    QString read(const Text &text) const;
+
+    QByteArray m_page;
+    bool m_utf8 = false;
     std::vector<Text> m_texts;
 };
 

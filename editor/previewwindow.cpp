@@ -22,6 +22,10 @@
 
 #include <functional>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
+
 namespace tesselvo {
 
 namespace {
@@ -97,6 +101,22 @@ constexpr char kScript[] = R"JS(
 })();
 )JS";
 
+// The engine's drawing process gives way to the editor: typing comes
+// first. Each of its threads has a niceness of its own, and those it starts
+// later take their starter's.
+void yieldToTheEditor(qint64 pid)
+{
+#ifdef Q_OS_LINUX
+    constexpr int kNiceness = 10;
+    const QStringList threads = QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &thread : threads)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(thread.toULongLong()), kNiceness);
+#else
+    Q_UNUSED(pid);
+#endif
+}
+
 } // namespace
 
 // The preview's page: it stays on the page it was given, and opens no
@@ -166,6 +186,10 @@ PreviewWindow::PreviewWindow(Platform &platform, QWidget *parent)
     m_view->setObjectName(QStringLiteral("网页"));
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(m_page, &QWebEnginePage::renderProcessPidChanged, this, [](qint64 pid) {
+        if (pid > 0)
+            yieldToTheEditor(pid);
+    });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status) {
                 if (status != QWebEnginePage::NormalTerminationStatus)

@@ -8,6 +8,9 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev qt6-translations-l10n
+    # 实时预览 draws the page with the browser engine, which runs in a
+    # process of its own (libqt6webenginecore6-bin).
+    qt6-webengine-dev libqt6webenginecore6-bin
     libcurl4-openssl-dev
     libgtest-dev libbenchmark-dev time
     fonts-wqy-microhei fonts-arphic-ukai fonts-arphic-uming xdg-utils

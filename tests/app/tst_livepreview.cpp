@@ -362,7 +362,10 @@ void TestLivePreview::closingEndsItsWork()
     QTest::keyClicks(editor(), QStringLiteral("abc"));
     QTest::qWait(LivePreview::kLongestWaitMs + 200);
     QCOMPARE(shown.count(), 0);
-    openPreview();
+    // Its shortcut, pressed while writing.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(waitForLoad([&] { QTest::keySequence(editor(), QKeySequence(Qt::CTRL | Qt::Key_F5)); }));
     QCOMPARE(window->livePreview().window()->geometry().size(), place.size());
 }
 

@@ -246,7 +246,12 @@ void TestMainWindow::menus()
         QCOMPARE(seen, items[i]);
     }
     // Every item of 文件 and 帮助 is wired to its handler; 编辑's follow the
-    // editor's state.
+    // editor's state; 实时预览 waits for the program to say how its window
+    // is made.
+    QAction *live = menuItem(QStringLiteral("文件"), QStringLiteral("实时预览"));
+    QVERIFY(!live->isEnabled());
+    window->setPreviewWindowMaker([](QWidget *) -> tesselvo::PagePreview * { return nullptr; });
+    QVERIFY(live->isEnabled());
     for (QAction *top : {tops[0], tops[2]})
         for (QAction *a : top->menu()->actions())
             QVERIFY2(a->isEnabled(), qPrintable(a->text()));

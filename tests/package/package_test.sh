@@ -53,7 +53,7 @@ check "package version is the project's" test "$(field Version)" = "$version"
 check "maintainer is named" grep -q '^Maintainer: .* <.*@.*>$' "$work/control"
 depends=$(field Depends)
 for needed in libqt6widgets6 libqt6core6 libc6 fonts-arphic-ukai fonts-arphic-uming \
-    fonts-wqy-microhei; do
+    fonts-wqy-microhei libqt6webenginewidgets6 libqt6webenginecore6-bin; do
     check "depends on $needed" grep -Eq "(^|, )$needed( |,|$)" <<<"$depends"
 done
 satisfied() { # one relation: "name" or "name (op version)"
