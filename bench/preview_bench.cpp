@@ -9,6 +9,8 @@
 // (on a thread of its own).
 //
 // Run as root, the browser engine needs QTWEBENGINE_DISABLE_SANDBOX=1.
+// BENCH_PREVIEW_SHOW=1 names each event that took the window's thread more
+// than 8 ms.
 
 #include "corpus.h"
 #include "gbktext.h"

@@ -31,6 +31,8 @@ private slots:
     void showsThePageAsABrowserDoes();
     void followsTheText();
     void keepsTheScrollPosition();
+    void saysWhyItIsNotUpdated();
+    void largeTextWaitsLonger();
     void readsNothingOutsideTheFolder();
     void linksOpenInTheSystemBrowser();
     void followsTheCaret();
@@ -216,6 +218,41 @@ void TestLivePreview::keepsTheScrollPosition()
         cursor.insertText(QStringLiteral("x"));
     }));
     QVERIFY(QTest::qWaitFor([&] { return js("window.scrollY").toInt() == 2000; }));
+}
+
+// A character GBK cannot hold: the page before stays, and the window says
+// why until the character is gone.
+void TestLivePreview::saysWhyItIsNotUpdated()
+{
+    writeSource(QStringLiteral("<开始><身体><p id=x>一</p></身体><结束>"));
+    openPreview();
+    auto *note = window->livePreview().window()->findChild<QLabel *>(QStringLiteral("说明"));
+    QVERIFY(note && !note->isVisible());
+    QTextCursor cursor(editor()->document());
+    cursor.setPosition(editor()->toPlainText().indexOf(u'一') + 1);
+    cursor.insertText(QStringLiteral("😀"));
+    QTRY_VERIFY(note->isVisible());
+    QVERIFY2(note->text().startsWith(QStringLiteral("预览没有更新：第 1 行第 18 列的字符“😀”")),
+             qPrintable(note->text()));
+    QCOMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("一"));
+    QVERIFY(waitForLoad([&] { cursor.deletePreviousChar(); cursor.insertText(QStringLiteral("二")); }));
+    QVERIFY(!note->isVisible());
+    QCOMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("一二"));
+}
+
+void TestLivePreview::largeTextWaitsLonger()
+{
+    QString text = QStringLiteral("<开始><身体>\n");
+    const QString line = QStringLiteral("<p>一行文字 0123456789 abcdefghij</p>\n");
+    const qsizetype lineBytes = tesselvo::encodeGbk(line, tesselvo::LineEnd::Lf).bytes.size();
+    for (qsizetype bytes = 0; bytes <= LivePreview::kLargeText; bytes += lineBytes)
+        text += line;
+    editor()->setPlainText(text + QStringLiteral("<p id=end>完</p></身体><结束>"));
+    openPreview();
+    auto *note = window->livePreview().window()->findChild<QLabel *>(QStringLiteral("说明"));
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("文本超过 4 MB：停止输入 2 秒后才更新预览。"));
+    QCOMPARE(js("document.getElementById('end').textContent").toString(), QStringLiteral("完"));
 }
 
 // Pictures next to the folder, through a link out of it, or as a file
