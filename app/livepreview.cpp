@@ -96,7 +96,10 @@ void LivePreview::open()
         connect(m_window, &PagePreview::textClicked, this, &LivePreview::showInSource);
         placeWindow();
         m_window->show();
+        // The person goes on writing.
+        m_owner->activateWindow();
         update();
+        return;
     }
     m_window->show();
     m_window->raise();

@@ -56,8 +56,9 @@ public:
     // The window is made by the program, which links the browser engine.
     using WindowMaker = std::function<PagePreview *(QWidget *owner)>;
 
-    // The page follows this long after the last change.
-    static constexpr int kPauseMs = 300;
+    // The page is made this long after the last change, so that it is
+    // drawn within a third of a second of the pause.
+    static constexpr int kPauseMs = 150;
     // While typing goes on, it never waits longer than this.
     static constexpr int kLongestWaitMs = 1000;
     // Above this many bytes of source the page waits for a longer pause,

@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <benchmark/benchmark.h>
 
@@ -154,6 +156,42 @@ void keystrokeWithPreview(benchmark::State &state)
     window.livePreview().close();
 }
 
+// From the last key of a burst to the page drawn with it: the pause the
+// preview waits for, the page made, loaded and laid out by the engine.
+void pauseToPage(benchmark::State &state)
+{
+    QuietPlatform platform;
+    tesselvo::MainWindow window(platform);
+    tesselvo::PreviewWindow *preview = nullptr;
+    window.setPreviewWindowMaker([&](QWidget *owner) {
+        return preview = new tesselvo::PreviewWindow(platform, owner);
+    });
+    auto *editor = window.findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"));
+    editor->setPlainText(corpusText(static_cast<std::size_t>(state.range(0))));
+    QTextCursor end(editor->document());
+    end.movePosition(QTextCursor::End);
+    editor->setTextCursor(end);
+    window.show();
+    bool drawn = false;
+    window.onLivePreview();
+    QObject::connect(preview->view()->page(), &QWebEnginePage::loadProgress,
+                     [&drawn](int progress) { drawn = progress == 100; });
+    for (int i = 0; i < 200 && !drawn; ++i)
+        runEventsFor(50);
+    for (auto _ : state) {
+        drawn = false;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(editor, &press);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 2000 && !drawn; ++i)
+            runEventsFor(2);
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        runEventsFor(200);
+    }
+    window.livePreview().close();
+}
+
 // The part of an update on the window's thread.
 void takeText(benchmark::State &state)
 {
@@ -178,6 +216,12 @@ void makePreview(benchmark::State &state)
 
 BENCHMARK(takeText)->RangeMultiplier(4)->Range(1 << 20, 16 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(makePreview)->RangeMultiplier(4)->Range(1 << 20, 16 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(pauseToPage)
+    ->Arg(1 << 10)
+    ->Arg(1 << 20)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(keystrokeWithPreview)
     ->ArgsProduct({{1 << 20, 4 << 20}, {0, 1}})
     ->Iterations(200)

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -190,6 +191,16 @@ PreviewWindow::PreviewWindow(Platform &platform, QWidget *parent)
         if (pid > 0)
             yieldToTheEditor(pid);
     });
+    m_loadWait = new QTimer(this);
+    m_loadWait->setSingleShot(true);
+    m_loadWait->setInterval(kLoadWaitMs);
+    connect(m_loadWait, &QTimer::timeout, this, &PreviewWindow::onLoaded);
+    // A page that goes on moving may never say it has finished.
+    connect(m_page, &QWebEnginePage::loadProgress, this, [this](int progress) {
+        if (progress == 100)
+            onLoaded();
+    });
+    connect(m_page, &QWebEnginePage::loadFinished, this, &PreviewWindow::onLoaded);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status) {
                 if (status != QWebEnginePage::NormalTerminationStatus)
@@ -232,19 +243,42 @@ PreviewWindow::~PreviewWindow()
     m_page = nullptr;
 }
 
+// The scheme serves the newest page from now on, even to a load under way.
 void PreviewWindow::showPage(const QByteArray &page, const QByteArray &charset,
                              const QString &folder)
 {
     m_scheme->setPage(page, "text/html;charset=" + charset);
-    const bool moved = folder != m_scheme->folder();
+    m_moved = m_moved || folder != m_scheme->folder();
     m_scheme->setFolder(folder);
-    // A reload keeps the scroll position, and the engine keeps showing the
-    // old page until the new one is drawn.
-    if (m_shown && !moved && m_failure->isHidden())
+    m_waiting = true;
+    if (!m_loading)
+        load();
+}
+
+// A reload keeps the scroll position, and the engine keeps showing the old
+// page until the new one is drawn.
+void PreviewWindow::load()
+{
+    const bool again = m_shown && !m_moved && m_failure->isHidden();
+    m_waiting = false;
+    m_moved = false;
+    m_shown = true;
+    m_loading = true;
+    m_loadWait->start();
+    if (again)
         m_page->triggerAction(QWebEnginePage::Reload);
     else
         m_page->setUrl(PreviewSchemeHandler::pageUrl());
-    m_shown = true;
+}
+
+void PreviewWindow::onLoaded()
+{
+    if (!m_failure->isHidden())
+        return;
+    m_loading = false;
+    m_loadWait->stop();
+    if (m_waiting)
+        load();
 }
 
 void PreviewWindow::showText(const PageTextPlace &place)
@@ -269,8 +303,11 @@ void PreviewWindow::closeEvent(QCloseEvent *event)
         emit closed();
 }
 
+// Pages wait until the person asks for them again.
 void PreviewWindow::onRenderProcessEnded()
 {
+    m_loadWait->stop();
+    m_loading = true;
     m_failure->show();
     m_reload->show();
 }
@@ -279,7 +316,7 @@ void PreviewWindow::reload()
 {
     m_failure->hide();
     m_reload->hide();
-    m_page->setUrl(PreviewSchemeHandler::pageUrl());
+    load();
 }
 
 // A link to a file of the source's folder: the browser is given that file,

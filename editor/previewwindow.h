@@ -4,6 +4,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 class QUrl;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -40,6 +41,8 @@ protected:
 private:
     void onRenderProcessEnded();
     void reload();
+    void onLoaded();
+    void load();
     void onConsoleMessage(const QString &message);
     void openLink(const QUrl &url);
 
@@ -52,6 +55,14 @@ private:
     QLabel *m_failure = nullptr;
     QPushButton *m_reload = nullptr;
     QString m_noteText;
+    // A page that came while the one before was still loading waits for
+    // it, or for kLoadWaitMs, so that quick changes to a large page never
+    // keep it from being drawn at all.
+    static constexpr int kLoadWaitMs = 2000;
+    QTimer *m_loadWait = nullptr;
+    bool m_loading = false;
+    bool m_waiting = false; // a page was given that has not been loaded
+    bool m_moved = false; // ... and it leads into another folder
     QByteArray m_token; // marks the clicks the window's own script reports
     bool m_shown = false; // a page was loaded at least once
 };
