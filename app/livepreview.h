@@ -62,8 +62,9 @@ public:
     // While typing goes on, it never waits longer than this.
     static constexpr int kLongestWaitMs = 1000;
     // Above this many bytes of source the page waits for a longer pause,
-    // and only for that.
-    static constexpr qsizetype kLargeText = 4 * 1024 * 1024;
+    // and only for that: taking the text from the editor, which only the
+    // window's thread may do, then holds a key up by 15 ms or more.
+    static constexpr qsizetype kLargeText = 2 * 1024 * 1024;
     static constexpr int kLargePauseMs = 2000;
     // The caret is followed this long after it stops moving.
     static constexpr int kFollowMs = 100;

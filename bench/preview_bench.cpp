@@ -223,7 +223,7 @@ BENCHMARK(pauseToPage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(keystrokeWithPreview)
-    ->ArgsProduct({{1 << 20, 4 << 20}, {0, 1}})
+    ->ArgsProduct({{1 << 20, 2 << 20, 4 << 20}, {0, 1}})
     ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

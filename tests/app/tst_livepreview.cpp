@@ -251,7 +251,7 @@ void TestLivePreview::largeTextWaitsLonger()
     openPreview();
     auto *note = window->livePreview().window()->findChild<QLabel *>(QStringLiteral("说明"));
     QVERIFY(note->isVisible());
-    QCOMPARE(note->text(), QStringLiteral("文本超过 4 MB：停止输入 2 秒后才更新预览。"));
+    QCOMPARE(note->text(), QStringLiteral("文本超过 2 MB：停止输入 2 秒后才更新预览。"));
     QCOMPARE(js("document.getElementById('end').textContent").toString(), QStringLiteral("完"));
 }
 
