@@ -95,9 +95,9 @@ void LivePreview::open()
         connect(m_window, &PagePreview::closed, this, &LivePreview::close);
         connect(m_window, &PagePreview::textClicked, this, &LivePreview::showInSource);
         placeWindow();
-        m_window->show();
         // The person goes on writing.
-        m_owner->activateWindow();
+        m_window->setAttribute(Qt::WA_ShowWithoutActivating);
+        m_window->show();
         update();
         return;
     }
