@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -177,11 +178,44 @@ void FindReplaceDialog::present(bool replacing)
         m_findText->setText(selected);
     m_status->clear();
     adjustSize();
+    if (!isVisible())
+        placeBesideWindow();
     show();
     raise();
     activateWindow();
     m_findText->setFocus();
     m_findText->selectAll();
+}
+
+// Beside the editor's window, right or else left of it, where it hides no
+// match; only a screen too narrow for both puts it below (or above) the
+// window.
+void FindReplaceDialog::placeBesideWindow()
+{
+    const QWidget *main = m_editor->window();
+    const QScreen *screen = main->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect outer = main->frameGeometry();
+    // The window manager's frame, as the main window has it.
+    const QMargins frame(main->geometry().left() - outer.left(),
+                         main->geometry().top() - outer.top(),
+                         outer.right() - main->geometry().right(),
+                         outer.bottom() - main->geometry().bottom());
+    const QSize size = sizeHint().expandedTo(this->size()).grownBy(frame);
+    constexpr int kGap = 8;
+    QPoint at;
+    if (outer.right() + kGap + size.width() <= area.right())
+        at = QPoint(outer.right() + kGap, outer.top());
+    else if (outer.left() - kGap - size.width() >= area.left())
+        at = QPoint(outer.left() - kGap - size.width(), outer.top());
+    else if (outer.bottom() + kGap + size.height() <= area.bottom())
+        at = QPoint(outer.left(), outer.bottom() + kGap);
+    else
+        at = QPoint(outer.left(), std::max(area.top(), outer.top() - kGap - size.height()));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    move(at); // the frame's top-left corner
 }
 
 Qt::CaseSensitivity FindReplaceDialog::caseSensitivity() const

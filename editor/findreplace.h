@@ -56,6 +56,7 @@ public:
 
 private:
     void present(bool replacing);
+    void placeBesideWindow();
     bool find(bool backward);
     Qt::CaseSensitivity caseSensitivity() const;
 

@@ -29,6 +29,9 @@ public:
     QStringList proposals; // the name each file dialog proposed
     QList<SaveAnswer> saveAnswers; // in order; without one the question is cancelled
     QList<RestoreAnswer> restoreAnswers; // in order; without one the text is restored
+    QList<bool> replaceAnswers; // in order; without one the file is kept (取消)
+    QStringList replaceQuestions;
+    bool openingFails = false; // no program on the desktop opens a file
     QStringList questions; // the save and restore questions asked
     QStringList warnings;
     QList<QUrl> openedUrls;
@@ -72,6 +75,13 @@ public:
 
     void openUrl(const QUrl &url) override { openedUrls << url; }
 
+    void openFile(const QString &path, std::function<void()> failed) override
+    {
+        openedUrls << QUrl::fromLocalFile(path);
+        if (openingFails)
+            failed();
+    }
+
     QString documentsFolder() override { return documents; }
 
     SaveAnswer askSaveChanges(QWidget *, const QString &text) override
@@ -84,6 +94,12 @@ public:
     {
         questions << text;
         return restoreAnswers.isEmpty() ? RestoreAnswer::Restore : restoreAnswers.takeFirst();
+    }
+
+    bool askReplace(QWidget *, const QString &text) override
+    {
+        replaceQuestions << text;
+        return !replaceAnswers.isEmpty() && replaceAnswers.takeFirst();
     }
 };
 
