@@ -286,7 +286,8 @@ std::optional<QString> SourceDocument::writeThroughDialog(QFileDialog &dialog, F
     if (!chosen)
         return std::nullopt;
     const QString path = withExtension(*chosen, extension);
-    if (QFileInfo::exists(path)
+    // A folder of that name is no file to replace: the write fails and says so.
+    if (const QFileInfo there(path); there.exists() && !there.isDir()
         && !m_platform.askReplace(m_owner, QStringLiteral("%1 已存在。要替换它吗？")
                                                .arg(QFileInfo(path).fileName())))
         return std::nullopt;

@@ -9,15 +9,17 @@
 namespace tesselvo {
 
 PaneFocus::PaneFocus(QWidget *window, const QList<QWidget *> &panes)
-    : QObject(window), m_panes(panes)
+    : QObject(window)
 {
-    for (QWidget *pane : m_panes) {
+    for (QWidget *pane : panes)
+        m_panes << pane;
+    for (QWidget *pane : panes) {
         m_highlights << pane->palette().color(QPalette::Active, QPalette::Highlight);
         m_highlightedTexts << pane->palette().color(QPalette::Active, QPalette::HighlightedText);
     }
     // Strips around the pane rather than one widget over it, so that a
     // pane's own drawing never has to draw the frame again.
-    QWidget *client = m_panes.value(0) ? m_panes[0]->parentWidget() : window;
+    QWidget *client = panes.isEmpty() ? window : panes[0]->parentWidget();
     for (int i = 0; i < 4; ++i) {
         auto *strip = new QWidget(client);
         strip->setObjectName(QStringLiteral("paneFrame"));
@@ -38,7 +40,7 @@ QWidget *PaneFocus::focusedPane() const
 {
     const QWidget *focus = QApplication::focusWidget();
     for (QWidget *pane : m_panes) {
-        if (focus && (focus == pane || pane->isAncestorOf(focus)))
+        if (pane && focus && (focus == pane || pane->isAncestorOf(focus)))
             return pane;
     }
     return nullptr;
@@ -60,13 +62,17 @@ void PaneFocus::move(int step)
     const int n = static_cast<int>(m_panes.size());
     if (n == 0)
         return;
-    const int at = static_cast<int>(m_panes.indexOf(focusedPane()));
+    const int at = static_cast<int>(m_panes.indexOf(QPointer<QWidget>(focusedPane())));
     const int to = at < 0 ? (step > 0 ? 0 : n - 1) : (at + step + n) % n;
     m_panes[to]->setFocus(Qt::ShortcutFocusReason);
 }
 
 void PaneFocus::onFocusChanged()
 {
+    for (const auto &widget : m_panes + m_frame) {
+        if (!widget)
+            return;
+    }
     QWidget *focused = focusedPane();
     for (int i = 0; i < m_panes.size(); ++i) {
         QWidget *pane = m_panes[i];
@@ -80,7 +86,7 @@ void PaneFocus::onFocusChanged()
             pane->setPalette(palette);
     }
     if (!focused) {
-        for (QWidget *strip : m_frame)
+        for (const auto &strip : m_frame)
             strip->hide();
         return;
     }
@@ -94,7 +100,7 @@ void PaneFocus::onFocusChanged()
     };
     for (int i = 0; i < 4; ++i) {
         QPalette palette = m_frame[i]->palette();
-        palette.setColor(QPalette::Window, m_highlights[m_panes.indexOf(focused)]);
+        palette.setColor(QPalette::Window, m_highlights[m_panes.indexOf(QPointer<QWidget>(focused))]);
         m_frame[i]->setPalette(palette);
         m_frame[i]->setGeometry(strips[i]);
         m_frame[i]->show();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 class QWidget;
 
@@ -36,10 +37,11 @@ private:
     void move(int step);
     void onFocusChanged();
 
-    QList<QWidget *> m_panes;
+    // Guarded: the window takes its panes down before this.
+    QList<QPointer<QWidget>> m_panes;
     QList<QColor> m_highlights; // each pane's own selection colours
     QList<QColor> m_highlightedTexts;
-    QList<QWidget *> m_frame; // top, bottom, left, right
+    QList<QPointer<QWidget>> m_frame; // top, bottom, left, right
 };
 
 } // namespace tesselvo

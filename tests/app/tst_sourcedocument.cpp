@@ -93,10 +93,11 @@ void TestSourceDocument::sourceRoundTrip()
     document->openThroughDialog();
     if (!shown.isNull())
         QCOMPARE(editor()->toPlainText(), shown);
-    document->save();
+    document->saveAs();
     QCOMPARE(platform->warnings, QStringList());
     QCOMPARE(platform->dialogsShown, (QStringList {"通用对话框2", "通用对话框1"}));
-    QCOMPARE(platform->dialogFilters, (QStringList {"编辑器文件 (*.rrr)", "编辑器文件 (*.rrr)"}));
+    QCOMPARE(platform->dialogFilters,
+             (QStringList {"源文件 (*.rrr);所有文件 (*)", "源文件 (*.rrr);所有文件 (*)"}));
     QCOMPARE(readFile(dir->filePath(QStringLiteral("out.rrr"))).toHex(' '), bytes.toHex(' '));
 }
 
@@ -106,8 +107,16 @@ void TestSourceDocument::saveSourceAppendsExtension_data()
     QTest::addColumn<QString>("written");
     QTest::newRow("plain name") << "notes"
                                 << "notes.rrr";
-    QTest::newRow("existing source file") << "notes.rrr"
-                                          << "notes.rrr.rrr";
+    // A name picked in the list, or typed with its extension, in any letter
+    // case, gets no second one.
+    QTest::newRow("with extension") << "notes.rrr"
+                                    << "notes.rrr";
+    QTest::newRow("with extension in capitals") << "NOTES.RRR"
+                                                << "NOTES.RRR";
+    QTest::newRow("other extension") << "notes.txt"
+                                     << "notes.txt.rrr";
+    QTest::newRow("extension inside the name") << "notes.rrr.bak"
+                                               << "notes.rrr.bak.rrr";
 }
 
 void TestSourceDocument::saveSourceAppendsExtension()
@@ -127,7 +136,10 @@ void TestSourceDocument::saveSourceOverLongerFile()
     writeSource(path, QByteArray(10000, 'x'));
     editor()->setPlainText(QStringLiteral("short"));
     platform->fileAnswers << dir->filePath(QStringLiteral("notes"));
+    platform->replaceAnswers << true;
     document->save();
+    QCOMPARE(platform->replaceQuestions,
+             QStringList {QStringLiteral("notes.rrr 已存在。要替换它吗？")});
     QCOMPARE(readFile(path), QByteArray("short"));
 }
 
@@ -364,16 +376,20 @@ void TestSourceDocument::leftRecoveryOffered()
     // This editor keeps the text in its own file at once; the one it came
     // from is gone, any other stays for a later start.
     QCOMPARE(recoveryFiles().size(), 1 + left);
-    // The save writes what was left, line ends and all.
-    platform->fileAnswers << dir->filePath(QStringLiteral("saved"));
+    // The save writes what was left, line ends and all: to its source file,
+    // or where the user says for a text that had none.
+    const QString savedTo = dir->filePath(sourcePath.isEmpty() ? QStringLiteral("saved.rrr")
+                                                               : sourcePath);
+    if (sourcePath.isEmpty())
+        platform->fileAnswers << dir->filePath(QStringLiteral("saved"));
     document->save();
-    QCOMPARE(readFile(dir->filePath(QStringLiteral("saved.rrr"))),
+    QCOMPARE(readFile(savedTo),
              gbk(restored, sourcePath.isEmpty() ? tesselvo::LineEnd::Lf : tesselvo::LineEnd::CrLf));
     QCOMPARE(recoveryFiles().size(), left);
 }
 
-// Taking the proposed name writes the opened file again; the page is
-// proposed the same name.
+// Taking the proposed name writes the opened file again, once the user lets
+// it be replaced; the page is proposed the same name.
 void TestSourceDocument::saveProposesSourceFile()
 {
     QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("sub")));
@@ -381,9 +397,11 @@ void TestSourceDocument::saveProposesSourceFile()
     document->open(path);
     type(QStringLiteral("新"));
     platform->fileAnswers << FakePlatform::kTakeProposal << FakePlatform::kTakeProposal;
-    document->save();
+    platform->replaceAnswers << true;
+    document->saveAs();
     pages->compile();
     QCOMPARE(platform->proposals, (QStringList {"notes", "notes"}));
+    QCOMPARE(platform->replaceQuestions, QStringList {"notes.rrr 已存在。要替换它吗？"});
     QCOMPARE(platform->dialogFolders, (QStringList {dir->filePath("sub"), dir->filePath("sub")}));
     QCOMPARE(readFile(path), QByteArray("\xD0\xC2old"));
     QCOMPARE(readFile(dir->filePath(QStringLiteral("sub/notes.htm"))), QByteArray("\xD0\xC2old"));
