@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -39,6 +40,10 @@ public:
     // Looks at a window while it would be on screen and answers it; without
     // one every window is closed at once (rejected).
     std::function<int(QDialog &)> onDialog;
+    // With this, file dialogs are the real ones, run as the desktop runs
+    // them: it is called once a dialog is on screen and works it as a person
+    // does (typing, clicking, accepting); the dialog's choice is the answer.
+    std::function<void(QFileDialog &)> workFileDialog;
 
     std::optional<QString> runFileDialog(QFileDialog &dialog) override
     {
@@ -48,6 +53,10 @@ public:
         dialogFolders << dialog.directory().absolutePath();
         const QString proposed = dialog.selectedFiles().value(0);
         proposals << (QFileInfo(proposed).isDir() ? QString() : QFileInfo(proposed).fileName());
+        if (workFileDialog) {
+            QTimer::singleShot(0, &dialog, [this, &dialog] { workFileDialog(dialog); });
+            return tesselvo::DesktopPlatform().runFileDialog(dialog);
+        }
         const QString answer = fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
         if (answer.isNull())
             return std::nullopt;
