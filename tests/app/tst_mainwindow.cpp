@@ -419,12 +419,17 @@ void TestMainWindow::suggestionReplacesLastCharacter()
     window->onSuggestionChosen(); // nothing selected: nothing happens
     QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>\n<表"));
 
+    activate();
     QListWidgetItem *table = suggestions()->item(0);
     doubleClick(suggestions(), suggestions()->visualItemRect(table));
     QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>\n<表格.."));
     QCOMPARE(suggested(), QStringList());
+    // The next keys go on after the word, in the editor.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor()));
+    QTest::keyClicks(QApplication::focusWidget(), ">x");
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>\n<表格..>x"));
     QCOMPARE(tesselvo::encodeGbk(editor()->toPlainText(), tesselvo::LineEnd::Lf).bytes,
-             QByteArray("<\xBF\xAA\xCA\xBC>\n<\xB1\xED\xB8\xF1.."));
+             QByteArray("<\xBF\xAA\xCA\xBC>\n<\xB1\xED\xB8\xF1..>x"));
 }
 
 QTEST_MAIN(TestMainWindow)
