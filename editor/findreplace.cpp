@@ -187,35 +187,36 @@ void FindReplaceDialog::present(bool replacing)
     m_findText->selectAll();
 }
 
-// Beside the editor's window, right or else left of it, where it hides no
-// match; only a screen too narrow for both puts it below (or above) the
-// window.
+QPoint besideWindow(const QRect &window, const QSize &size, const QRect &screen)
+{
+    constexpr int kGap = 8;
+    QPoint at;
+    if (window.right() + kGap + size.width() <= screen.right() + 1)
+        at = QPoint(window.right() + 1 + kGap, window.top());
+    else if (window.left() - kGap - size.width() >= screen.left())
+        at = QPoint(window.left() - kGap - size.width(), window.top());
+    else if (window.bottom() + kGap + size.height() <= screen.bottom() + 1)
+        at = QPoint(window.left(), window.bottom() + 1 + kGap);
+    else
+        at = QPoint(window.left(), window.top() - kGap - size.height());
+    at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+    at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    return at;
+}
+
 void FindReplaceDialog::placeBesideWindow()
 {
     const QWidget *main = m_editor->window();
     const QScreen *screen = main->screen();
     if (!screen)
         return;
-    const QRect area = screen->availableGeometry();
     const QRect outer = main->frameGeometry();
-    // The window manager's frame, as the main window has it.
-    const QMargins frame(main->geometry().left() - outer.left(),
-                         main->geometry().top() - outer.top(),
-                         outer.right() - main->geometry().right(),
-                         outer.bottom() - main->geometry().bottom());
+    // This window's frame will be as wide as the main window's.
+    const QRect inner = main->geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
     const QSize size = sizeHint().expandedTo(this->size()).grownBy(frame);
-    constexpr int kGap = 8;
-    QPoint at;
-    if (outer.right() + kGap + size.width() <= area.right())
-        at = QPoint(outer.right() + kGap, outer.top());
-    else if (outer.left() - kGap - size.width() >= area.left())
-        at = QPoint(outer.left() - kGap - size.width(), outer.top());
-    else if (outer.bottom() + kGap + size.height() <= area.bottom())
-        at = QPoint(outer.left(), outer.bottom() + kGap);
-    else
-        at = QPoint(outer.left(), std::max(area.top(), outer.top() - kGap - size.height()));
-    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
-    move(at); // the frame's top-left corner
+    move(besideWindow(outer, size, screen->availableGeometry())); // the frame's corner
 }
 
 Qt::CaseSensitivity FindReplaceDialog::caseSensitivity() const
