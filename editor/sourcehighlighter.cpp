@@ -103,6 +103,10 @@ QTextCharFormat SourceHighlighter::format(Kind kind)
             f.setUnderlineColor(QColor::fromRgba(style.underlineColour));
         }
     }
+    // Qt's wave is a pixel or two high at the usual sizes, too faint alone
+    // for what a mistake mark says: a pale red behind the characters too.
+    if (kind == Kind::SuffixMistake)
+        f.setBackground(QColor(0xFF, 0xC4, 0xC4));
     return f;
 }
 

@@ -74,14 +74,16 @@ void PaneFocus::onFocusChanged()
             return;
     }
     QWidget *focused = focusedPane();
+    // In both groups: the window is inactive while one of its dialogs is up.
     for (int i = 0; i < m_panes.size(); ++i) {
         QWidget *pane = m_panes[i];
         QPalette palette = pane->palette();
         const bool has = pane == focused;
-        palette.setColor(QPalette::Active, QPalette::Highlight,
-                         has ? m_highlights[i] : inactiveSelection());
-        palette.setColor(QPalette::Active, QPalette::HighlightedText,
-                         has ? m_highlightedTexts[i] : palette.color(QPalette::Active, QPalette::Text));
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Highlight, has ? m_highlights[i] : inactiveSelection());
+            palette.setColor(group, QPalette::HighlightedText,
+                             has ? m_highlightedTexts[i] : palette.color(group, QPalette::Text));
+        }
         if (palette != pane->palette())
             pane->setPalette(palette);
     }
