@@ -3,10 +3,12 @@
 #include "settings.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QTimer>
+#include <QTreeView>
 
 namespace tesselvo {
 
@@ -94,8 +96,16 @@ public:
     {
         if (watched != m_dialog)
             return false;
-        if (event->type() == QEvent::Show)
+        if (event->type() == QEvent::Show) {
             m_dialog->resize(keptFileDialogSize());
+            // The name gives way, not the size, type and date.
+            if (auto *details = m_dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+                QHeaderView *header = details->header();
+                header->setStretchLastSection(false);
+                header->setSectionResizeMode(QHeaderView::ResizeToContents);
+                header->setSectionResizeMode(0, QHeaderView::Stretch);
+            }
+        }
         else if (event->type() == QEvent::Hide)
             programSettings()->setValue(kFileDialogSizeKey, m_dialog->size());
         return false;

@@ -37,6 +37,7 @@ private slots:
     void suggestionByKeyboard();
     void stateLineSaysWhatWasDone();
     void openingFailureSaid();
+    void utf8PageDeclaresItsEncoding();
 
 private:
     void drop(const QUrl &url);
@@ -316,6 +317,29 @@ void TestComfort::openingFailureSaid()
     }
     QVERIFY(platform->warnings[0].startsWith(QStringLiteral("无法打开预览网页")));
     QVERIFY(platform->warnings[1].startsWith(QStringLiteral("无法打开颜色图表")));
+}
+
+// A UTF-8 page always says its encoding: ticking UTF-8 ticks 写明编码 and
+// holds it; unticked again, the box is free.
+void TestComfort::utf8PageDeclaresItsEncoding()
+{
+    platform->onDialog = [](QDialog &dialog) {
+        auto *declare = dialog.findChild<QCheckBox *>(QStringLiteral("declareCharset"));
+        auto *utf8 = dialog.findChild<QCheckBox *>(QStringLiteral("utf8"));
+        declare->setChecked(false);
+        utf8->setChecked(true);
+        [&] {
+            QVERIFY(declare->isChecked());
+            QVERIFY(!declare->isEnabled());
+            utf8->setChecked(false);
+            QVERIFY(declare->isEnabled());
+            utf8->setChecked(true);
+        }();
+        return int(QDialog::Accepted);
+    };
+    window->onPageOptions();
+    QVERIFY(window->pages().options().utf8);
+    QVERIFY(window->pages().options().declareCharset);
 }
 
 QTEST_MAIN(TestComfort)
