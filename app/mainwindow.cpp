@@ -12,8 +12,8 @@
 #include "fontfallback.h"
 #include "notice.h"
 #include "outersize.h"
-#include "panefocus.h"
 #include "pageactions.h"
+#include "panefocus.h"
 #include "platform.h"
 #include "settings.h"
 #include "sourcedocument.h"
@@ -165,8 +165,8 @@ void MainWindow::buildMenus()
     fillRecentMenu();
     file->addAction(QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S), this,
                     &MainWindow::onSaveSource);
-    file->addAction(QStringLiteral("另存为…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
-                    this, &MainWindow::onSaveSourceAs);
+    file->addAction(QStringLiteral("另存为…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this,
+                    &MainWindow::onSaveSourceAs);
     file->addSeparator();
     file->addAction(QStringLiteral("编译成网页…"), QKeySequence(Qt::CTRL | Qt::Key_B), this,
                     &MainWindow::onCompilePage);
@@ -192,7 +192,8 @@ void MainWindow::buildMenus()
     help->addAction(QStringLiteral("关于"), this, &MainWindow::onShowAbout);
 
     // The menus' texts carry no "&", so their keys are given here.
-    const std::pair<QMenu *, int> keyed[] = {{file, Qt::Key_F}, {edit, Qt::Key_E}, {help, Qt::Key_H}};
+    const std::pair<QMenu *, int> keyed[]
+        = {{file, Qt::Key_F}, {edit, Qt::Key_E}, {help, Qt::Key_H}};
     for (const auto &[menu, key] : keyed)
         connect(new QShortcut(QKeySequence(Qt::ALT | key), this), &QShortcut::activated, menu,
                 [this, menu = menu] { menuBar()->setActiveAction(menu->menuAction()); });
@@ -385,10 +386,11 @@ void MainWindow::onShowColourChart()
     }
     m_platform.openFile(chart.path, [self = QPointer<MainWindow>(this), path = chart.path] {
         if (self)
-            self->m_platform.showWarning(self,
-                               QStringLiteral("无法打开颜色图表“%1”：系统里没有能打开图片的程序，"
-                                              "或它没能启动。")
-                                   .arg(QDir::toNativeSeparators(path)));
+            self->m_platform.showWarning(
+                self,
+                QStringLiteral("无法打开颜色图表“%1”：系统里没有能打开图片的程序，"
+                               "或它没能启动。")
+                    .arg(QDir::toNativeSeparators(path)));
     });
 }
 

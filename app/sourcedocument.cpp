@@ -188,7 +188,8 @@ bool SourceDocument::save()
 bool SourceDocument::writeSource(const QString &path, const QByteArray &bytes)
 {
     if (const std::optional<QString> reason = writeWholeFile(path, bytes)) {
-        m_platform.showWarning(m_owner, QStringLiteral("无法写入源文件“%1”：%2").arg(path, *reason));
+        m_platform.showWarning(m_owner,
+                               QStringLiteral("无法写入源文件“%1”：%2").arg(path, *reason));
         return false;
     }
     return true;
@@ -288,8 +289,8 @@ std::optional<QString> SourceDocument::writeThroughDialog(QFileDialog &dialog, F
     const QString path = withExtension(*chosen, extension);
     // A folder of that name is no file to replace: the write fails and says so.
     if (const QFileInfo there(path); there.exists() && !there.isDir()
-        && !m_platform.askReplace(m_owner, QStringLiteral("%1 已存在。要替换它吗？")
-                                               .arg(QFileInfo(path).fileName())))
+        && !m_platform.askReplace(
+            m_owner, QStringLiteral("%1 已存在。要替换它吗？").arg(QFileInfo(path).fileName())))
         return std::nullopt;
     rememberFolder(folder, *chosen);
     if (const std::optional<QString> reason = writeWholeFile(path, bytes)) {

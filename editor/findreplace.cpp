@@ -199,8 +199,10 @@ QPoint besideWindow(const QRect &window, const QSize &size, const QRect &screen)
         at = QPoint(window.left(), window.bottom() + 1 + kGap);
     else
         at = QPoint(window.left(), window.top() - kGap - size.height());
-    at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
-    at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    at.setX(std::clamp(at.x(), screen.left(),
+                       std::max(screen.left(), screen.right() + 1 - size.width())));
+    at.setY(std::clamp(at.y(), screen.top(),
+                       std::max(screen.top(), screen.bottom() + 1 - size.height())));
     return at;
 }
 

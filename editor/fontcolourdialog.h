@@ -44,6 +44,7 @@ public:
     // Closes with 确定 only for a colour that reads on the background and a
     // face that is installed.
     void accept() override;
+
 private:
     void selectColour(const QColor &colour);
     void onColourPicked(int index);

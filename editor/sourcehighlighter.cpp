@@ -480,15 +480,15 @@ void SourceHighlighter::checkBlock(const QTextBlock &block, LineState &state, bo
             continue;
         const bool pair = text[unit].isHighSurrogate() && unit + 1 < text.size()
             && text[unit + 1].isLowSurrogate();
-        const char32_t c = pair ? QChar::surrogateToUcs4(text[unit], text[unit + 1])
-                                : text[unit].unicode();
+        const char32_t c
+            = pair ? QChar::surrogateToUcs4(text[unit], text[unit + 1]) : text[unit].unicode();
         QTextCharFormat refused = shownFormat(Kind::SuffixMistake);
         refused.setToolTip(QStringLiteral("字符“%1”(U+%2)无法用 GBK 编码，保存源文件或编译成网页时"
-                                       "会被拒绝。请删除或换掉它。")
-                            .arg(text.mid(unit, pair ? 2 : 1))
-                            .arg(QString::number(static_cast<uint>(c), 16)
-                                     .toUpper()
-                                     .rightJustified(4, QLatin1Char('0'))));
+                                          "会被拒绝。请删除或换掉它。")
+                               .arg(text.mid(unit, pair ? 2 : 1))
+                               .arg(QString::number(static_cast<uint>(c), 16)
+                                        .toUpper()
+                                        .rightJustified(4, QLatin1Char('0'))));
         mark(static_cast<int>(unit), pair ? 2 : 1, refused);
     }
 }

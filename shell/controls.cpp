@@ -105,8 +105,7 @@ public:
                 header->setSectionResizeMode(QHeaderView::ResizeToContents);
                 header->setSectionResizeMode(0, QHeaderView::Stretch);
             }
-        }
-        else if (event->type() == QEvent::Hide)
+        } else if (event->type() == QEvent::Hide)
             programSettings()->setValue(kFileDialogSizeKey, m_dialog->size());
         return false;
     }

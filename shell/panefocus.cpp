@@ -8,8 +8,7 @@
 
 namespace tesselvo {
 
-PaneFocus::PaneFocus(QWidget *window, const QList<QWidget *> &panes)
-    : QObject(window)
+PaneFocus::PaneFocus(QWidget *window, const QList<QWidget *> &panes) : QObject(window)
 {
     for (QWidget *pane : panes)
         m_panes << pane;
@@ -80,7 +79,8 @@ void PaneFocus::onFocusChanged()
         QPalette palette = pane->palette();
         const bool has = pane == focused;
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            palette.setColor(group, QPalette::Highlight, has ? m_highlights[i] : inactiveSelection());
+            palette.setColor(group, QPalette::Highlight,
+                             has ? m_highlights[i] : inactiveSelection());
             palette.setColor(group, QPalette::HighlightedText,
                              has ? m_highlightedTexts[i] : palette.color(group, QPalette::Text));
         }
@@ -102,7 +102,8 @@ void PaneFocus::onFocusChanged()
     };
     for (int i = 0; i < 4; ++i) {
         QPalette palette = m_frame[i]->palette();
-        palette.setColor(QPalette::Window, m_highlights[m_panes.indexOf(QPointer<QWidget>(focused))]);
+        palette.setColor(QPalette::Window,
+                         m_highlights[m_panes.indexOf(QPointer<QWidget>(focused))]);
         m_frame[i]->setPalette(palette);
         m_frame[i]->setGeometry(strips[i]);
         m_frame[i]->show();

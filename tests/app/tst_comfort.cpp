@@ -13,11 +13,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTreeWidget>
 #include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTreeWidget>
 
 using tesselvo::MainWindow;
 
@@ -206,9 +206,9 @@ void TestComfort::altKeysOpenMenus()
     QVERIFY(QTest::qWaitForWindowActive(window));
     editor()->setFocus();
     const QList<QAction *> tops = window->menuBar()->actions();
-    const std::pair<Qt::Key, QString> keys[]
-        = {{Qt::Key_F, QStringLiteral("文件")}, {Qt::Key_E, QStringLiteral("编辑")},
-           {Qt::Key_H, QStringLiteral("帮助")}};
+    const std::pair<Qt::Key, QString> keys[] = {{Qt::Key_F, QStringLiteral("文件")},
+                                                {Qt::Key_E, QStringLiteral("编辑")},
+                                                {Qt::Key_H, QStringLiteral("帮助")}};
     for (const auto &[key, title] : keys) {
         QTest::keyClick(editor(), key, Qt::AltModifier);
         QTRY_VERIFY(QApplication::activePopupWidget());
@@ -244,7 +244,7 @@ void TestComfort::f6MovesBetweenPanes()
         return frame;
     };
     const QList<std::pair<Qt::KeyboardModifiers, QWidget *>> moves
-        = {{Qt::NoModifier, list},   {Qt::NoModifier, tree},    {Qt::NoModifier, editor()},
+        = {{Qt::NoModifier, list},    {Qt::NoModifier, tree},    {Qt::NoModifier, editor()},
            {Qt::ShiftModifier, tree}, {Qt::ShiftModifier, list}, {Qt::ShiftModifier, editor()}};
     for (const auto &[modifiers, to] : moves) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, modifiers);
@@ -284,19 +284,22 @@ void TestComfort::stateLineSaysWhatWasDone()
     editor()->setPlainText(QStringLiteral("<开始>"));
     platform->fileAnswers << dir->filePath(QStringLiteral("page"));
     window->onCompilePage();
-    QVERIFY2(state->toolTip().startsWith(QStringLiteral("网页已保存到 ")), qPrintable(state->text()));
+    QVERIFY2(state->toolTip().startsWith(QStringLiteral("网页已保存到 ")),
+             qPrintable(state->text()));
     QVERIFY2(state->toolTip().endsWith(QDir::toNativeSeparators(dir->filePath("page.htm"))),
              qPrintable(state->toolTip()));
     QVERIFY(state->text().contains(QStringLiteral("page.htm")));
 
     platform->fileAnswers << dir->filePath(QStringLiteral("notes"));
     window->onSaveSource();
-    QVERIFY2(state->text().startsWith(QStringLiteral("源文件已保存到 ")), qPrintable(state->text()));
+    QVERIFY2(state->text().startsWith(QStringLiteral("源文件已保存到 ")),
+             qPrintable(state->text()));
     QTest::keyClicks(editor(), "x");
     QVERIFY2(state->text().startsWith(QStringLiteral("notes.rrr（有未保存的修改）")),
              qPrintable(state->text()));
     window->onSaveSource(); // in place
-    QVERIFY2(state->text().startsWith(QStringLiteral("源文件已保存到 ")), qPrintable(state->text()));
+    QVERIFY2(state->text().startsWith(QStringLiteral("源文件已保存到 ")),
+             qPrintable(state->text()));
     QCOMPARE(platform->dialogsShown.size(), 2);
 }
 

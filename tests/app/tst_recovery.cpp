@@ -255,7 +255,10 @@ void TestRecovery::unencodableTextSurvivesSigkill()
     QVERIFY(killed.waitForReadyRead(30000));
     QCOMPARE(killed.readLine().trimmed(), QByteArray("typed"));
     QTRY_COMPARE_WITH_TIMEOUT(recoveryText().toHex(' '),
-                              QByteArray("<b>\0D55C;\0" "1F600;\n\xB1\xED", 19).toHex(' '),
+                              QByteArray("<b>\0D55C;\0"
+                                         "1F600;\n\xB1\xED",
+                                         19)
+                                  .toHex(' '),
                               10000);
     killed.kill(); // SIGKILL
     QVERIFY(killed.waitForFinished());

@@ -12,9 +12,9 @@
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTextDocument>
 
@@ -391,8 +391,8 @@ void TestSourceDocument::leftRecoveryOffered()
     QCOMPARE(recoveryFiles().size(), 1 + left);
     // The save writes what was left, line ends and all: to its source file,
     // or where the user says for a text that had none.
-    const QString savedTo = dir->filePath(sourcePath.isEmpty() ? QStringLiteral("saved.rrr")
-                                                               : sourcePath);
+    const QString savedTo
+        = dir->filePath(sourcePath.isEmpty() ? QStringLiteral("saved.rrr") : sourcePath);
     if (sourcePath.isEmpty())
         platform->fileAnswers << dir->filePath(QStringLiteral("saved"));
     document->save();
@@ -495,9 +495,9 @@ void TestSourceDocument::replaceAskedInRealDialog()
             auto *model = dialog.findChild<QFileSystemModel *>();
             QVERIFY(list && model);
             QModelIndex file;
-            QTRY_VERIFY((file = model->index(path)).isValid()
-                        && !list->visualRect(file).isEmpty());
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(file).center());
+            QTRY_VERIFY((file = model->index(path)).isValid() && !list->visualRect(file).isEmpty());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(file).center());
             QCOMPARE(name->text(), existing);
         } else {
             name->setFocus();
@@ -516,12 +516,12 @@ void TestSourceDocument::replaceAskedInRealDialog()
     QCOMPARE(dialogQuestions, QStringList());
     QCOMPARE(platform->replaceQuestions,
              QStringList {QStringLiteral("%1 已存在。要替换它吗？").arg(existing)});
-    QCOMPARE(readFile(path), replace ? QByteArray(page ? "<html>" : "<\xBF\xAA\xCA\xBC>")
-                                     : QByteArray("old"));
+    QCOMPARE(readFile(path),
+             replace ? QByteArray(page ? "<html>" : "<\xBF\xAA\xCA\xBC>") : QByteArray("old"));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList {existing});
     // 取消 leaves the choice undone: no file, no folder to start from later.
-    const auto folder = page ? tesselvo::SourceDocument::Folder::Page
-                             : tesselvo::SourceDocument::Folder::Source;
+    const auto folder
+        = page ? tesselvo::SourceDocument::Folder::Page : tesselvo::SourceDocument::Folder::Source;
     QCOMPARE(document->rememberedFolder(folder).isEmpty(), !replace);
     if (!page)
         QCOMPARE(document->path(), replace ? path : QString());
@@ -589,7 +589,11 @@ void TestSourceDocument::unencodableTextRecovered()
     const QString text = QString::fromUtf8("<b>한😀\n表");
     type(text);
     QTRY_COMPARE_WITH_TIMEOUT(recoveryBytes().toHex(' '),
-                              QByteArray("<b>\0D55C;\0" "1F600;\n\xB1\xED", 19).toHex(' '), 10000);
+                              QByteArray("<b>\0D55C;\0"
+                                         "1F600;\n\xB1\xED",
+                                         19)
+                                  .toHex(' '),
+                              10000);
     start(); // the next start
     document->offerRecovery();
     QCOMPARE(platform->questions.size(), 1);

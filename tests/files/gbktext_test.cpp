@@ -190,20 +190,27 @@ const QString kStray = QString::fromUcs4(U"\U0010FFFF\U0010FF0D"); // 0xFF and a
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GbkEscaped,
-    ::testing::Values(
-        EscapedCase {"gbk only", QStringLiteral("<开始>\n表"), LineEnd::Lf,
-                     QByteArray("<\xBF\xAA\xCA\xBC>\n\xB1\xED")},
-        EscapedCase {"hangul and emoji", QString::fromUtf8("a한😀b"), LineEnd::Lf,
-                     QByteArray("a\0D55C;\0" "1F600;b", 15)},
-        EscapedCase {"beside line ends", QString::fromUtf8("한\n😀"), LineEnd::CrLf,
-                     QByteArray("\0D55C;\r\n\0" "1F600;", 15)},
-        EscapedCase {"between Chinese characters", QString::fromUtf8("表한表"),
-                     LineEnd::Lf, QByteArray("\xB1\xED\0D55C;\xB1\xED", 10)},
-        EscapedCase {"zero character and lone surrogate",
-                     QString(QChar(0)) + QChar(0xD800) + QStringLiteral("x"), LineEnd::Lf,
-                     QByteArray("\0" "0;\0D800;x", 10)},
-        EscapedCase {"stray bytes", QStringLiteral("a") + kStray + QString::fromUtf8("한"),
-                     LineEnd::CrLf, QByteArray("a\xFF\r\0D55C;", 9)}),
+    ::testing::Values(EscapedCase {"gbk only", QStringLiteral("<开始>\n表"), LineEnd::Lf,
+                                   QByteArray("<\xBF\xAA\xCA\xBC>\n\xB1\xED")},
+                      EscapedCase {"hangul and emoji", QString::fromUtf8("a한😀b"), LineEnd::Lf,
+                                   QByteArray("a\0D55C;\0"
+                                              "1F600;b",
+                                              15)},
+                      EscapedCase {"beside line ends", QString::fromUtf8("한\n😀"), LineEnd::CrLf,
+                                   QByteArray("\0D55C;\r\n\0"
+                                              "1F600;",
+                                              15)},
+                      EscapedCase {"between Chinese characters", QString::fromUtf8("表한表"),
+                                   LineEnd::Lf, QByteArray("\xB1\xED\0D55C;\xB1\xED", 10)},
+                      EscapedCase {"zero character and lone surrogate",
+                                   QString(QChar(0)) + QChar(0xD800) + QStringLiteral("x"),
+                                   LineEnd::Lf,
+                                   QByteArray("\0"
+                                              "0;\0D800;x",
+                                              10)},
+                      EscapedCase {"stray bytes",
+                                   QStringLiteral("a") + kStray + QString::fromUtf8("한"),
+                                   LineEnd::CrLf, QByteArray("a\xFF\r\0D55C;", 9)}),
     [](const auto &info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -217,9 +224,16 @@ TEST(GbkEscaped, OlderAndDamagedCopies)
     EXPECT_EQ(decodeGbkEscaped(QByteArray("<\xBF\xAA\xCA\xBC>?\r\nx"), LineEnd::CrLf),
               QStringLiteral("<开始>?\nx"));
     EXPECT_EQ(decodeGbkEscaped(QByteArray("ab\0zz;cd", 8), LineEnd::Lf), QStringLiteral("ab"));
-    EXPECT_EQ(decodeGbkEscaped(QByteArray("ab\0" "110000;cd", 11), LineEnd::Lf),
+    EXPECT_EQ(decodeGbkEscaped(QByteArray("ab\0"
+                                          "110000;cd",
+                                          11),
+                               LineEnd::Lf),
               QStringLiteral("ab"));
-    EXPECT_EQ(decodeGbkEscaped(QByteArray("ab\0" "41", 5), LineEnd::Lf), QStringLiteral("ab"));
+    EXPECT_EQ(decodeGbkEscaped(QByteArray("ab\0"
+                                          "41",
+                                          5),
+                               LineEnd::Lf),
+              QStringLiteral("ab"));
 }
 
 } // namespace
