@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+class QColor;
+class QFont;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -12,6 +14,7 @@ namespace tesselvo {
 class CommandTree;
 class FindReplaceDialog;
 class FontColourDialog;
+class PaneFocus;
 class PageActions;
 class Platform;
 class SourceDocument;
@@ -45,14 +48,17 @@ public slots:
     void onMainWindowCreated();
 
     // 文件 menu
+    void onNewSource();
     void onOpenSource();
     void onSaveSource();
+    void onSaveSourceAs();
     void onChooseFont();
     void onSyntaxColouringToggled(bool on);
     void onShowColourChart();
     void onCompilePage();
     void onPreviewPage();
     void onPageOptions();
+    void onQuit();
 
     // 编辑 menu
     void onFind();
@@ -78,9 +84,12 @@ private:
     void buildControls();
     void nameForScreenReaders();
     void buildMenus();
-    void buildEditMenu();
+    QMenu *buildEditMenu();
     void fillRecentMenu();
     void showSourceState();
+    // Says in the state line what was just done, until the text changes.
+    void showDone(const QString &text);
+    void applyFont(const QFont &font, const QColor &colour);
     void appendToSource(const QString &text);
     FindReplaceDialog *findReplace();
 
@@ -101,6 +110,8 @@ private:
     PageActions *m_pages = nullptr;
     QMenu *m_recentMenu = nullptr;
     FindReplaceDialog *m_findReplace = nullptr; // made when first asked for
+    PaneFocus *m_paneFocus = nullptr;
+    bool m_showingDone = false; // the state line tells what was just done
 };
 
 } // namespace tesselvo

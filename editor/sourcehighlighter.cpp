@@ -103,6 +103,10 @@ QTextCharFormat SourceHighlighter::format(Kind kind)
             f.setUnderlineColor(QColor::fromRgba(style.underlineColour));
         }
     }
+    // Qt's wave is a pixel or two high at the usual sizes, too faint alone
+    // for what a mistake mark says: a pale red behind the characters too.
+    if (kind == Kind::SuffixMistake)
+        f.setBackground(QColor(0xFF, 0xC4, 0xC4));
     return f;
 }
 
@@ -467,6 +471,25 @@ void SourceHighlighter::checkBlock(const QTextBlock &block, LineState &state, bo
         }
         mark.setToolTip(tip);
         markBytes(f.start, f.length, mark);
+    }
+    // Characters GBK cannot hold, which the line's bytes show as "?": a save
+    // or compile would refuse them.
+    for (qsizetype b = 0; b < textBytes; ++b) {
+        const qsizetype unit = m_unitOfByte[static_cast<std::size_t>(b)];
+        if (bytes[b] != '?' || text[unit] == u'?')
+            continue;
+        const bool pair = text[unit].isHighSurrogate() && unit + 1 < text.size()
+            && text[unit + 1].isLowSurrogate();
+        const char32_t c
+            = pair ? QChar::surrogateToUcs4(text[unit], text[unit + 1]) : text[unit].unicode();
+        QTextCharFormat refused = shownFormat(Kind::SuffixMistake);
+        refused.setToolTip(QStringLiteral("字符“%1”(U+%2)无法用 GBK 编码，保存源文件或编译成网页时"
+                                          "会被拒绝。请删除或换掉它。")
+                               .arg(text.mid(unit, pair ? 2 : 1))
+                               .arg(QString::number(static_cast<uint>(c), 16)
+                                        .toUpper()
+                                        .rightJustified(4, QLatin1Char('0'))));
+        mark(static_cast<int>(unit), pair ? 2 : 1, refused);
     }
 }
 
