@@ -49,6 +49,8 @@ const char kUsage[]
       "  --commands-only  translate keywords only inside commands (from \"<\"\n"
       "              to the next \">\"); the visible text stays as typed\n"
       "  --check     write no page: list what will not come out as meant,\n"
+      "              and where the page's structure is wrong (commands not\n"
+      "              closed, closed with nothing open, crossed or misplaced),\n"
       "              FILE:LINE:COLUMN: warning: MESSAGE (Chinese, in GBK in a\n"
       "              GBK locale, else UTF-8); exit status 1 when there is any\n"
       "  -h, --help  show this help\n"

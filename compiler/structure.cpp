@@ -468,6 +468,13 @@ std::vector<StructureFinding> Checker::findings(std::vector<Report> &reports)
 {
     for (const Report &report : reports) {
         const Tag tag = tagAt(report.at);
+        // A name run on into more than letters (表格.., 加粗[o]) is a
+        // suffix the word checks already name.
+        const std::size_t afterName = tag.nameAt + tag.nameLength;
+        if (report.code != MISSING_TITLE_ELEMENT && tag.nameLength && afterName < m_text.size()
+            && !std::isspace(static_cast<unsigned char>(m_text[afterName])) && m_text[afterName] != '>'
+            && m_text[afterName] != '/')
+            continue;
         const auto arg = [&](std::size_t n) -> std::string_view {
             return n < report.args.size() ? std::string_view(report.args[n]) : std::string_view();
         };
@@ -553,7 +560,12 @@ std::vector<StructureFinding> Checker::findings(std::vector<Report> &reports)
             attribute(report);
             break;
         case MISSING_TITLE_ELEMENT: {
-            Word where = tag.nameLength ? elementWord(tag) : wordAt(report.at, 0);
+            // Marked on 头部 where there is one, else on 开始, else at the
+            // start: where a title belongs, not where Tidy noticed.
+            std::optional<Tag> head = findTag("head", false, 0);
+            if (!head)
+                head = findTag("html", false, 0);
+            Word where = head ? elementWord(*head) : wordAt(0, 0);
             if (!where.length && where.start < m_source.size())
                 where.length = gbk::charLengthAt(m_source, where.start);
             add(StructureKind::NoTitle, where,
