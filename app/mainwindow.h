@@ -17,6 +17,8 @@ class Platform;
 class SourceDocument;
 class SourceEditor;
 class SourceHighlighter;
+class StructureCheck;
+struct StructureMark;
 
 // The main window: the command tree, the code editor and the suggestion
 // list, with the file, edit and help menus. It builds the controls and wires
@@ -52,6 +54,7 @@ public slots:
     void onShowColourChart();
     void onCompilePage();
     void onPreviewPage();
+    void onCheckStructure();
     void onPageOptions();
 
     // 编辑 menu
@@ -75,6 +78,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void tellNearEditor(const QString &message);
     void buildControls();
     void nameForScreenReaders();
     void buildMenus();
@@ -97,6 +101,8 @@ private:
     FontColourDialog *通用对话框4 = nullptr; // editor font and colour
 
     SourceHighlighter *m_highlighter = nullptr;
+    StructureCheck *m_structure = nullptr;
+    bool m_toldStructureOnRequest = false; // that a long text is checked on request
     SourceDocument *m_document = nullptr;
     PageActions *m_pages = nullptr;
     QMenu *m_recentMenu = nullptr;
