@@ -3,6 +3,7 @@
 #include "structure.h"
 
 #include <QCoreApplication>
+#include <QAbstractTextDocumentLayout>
 #include <QPointer>
 #include <QTextDocument>
 #include <QThreadPool>
@@ -73,6 +74,8 @@ StructureCheck::StructureCheck(QTextDocument *document)
     m_pause->setSingleShot(true);
     m_pause->setInterval(kPauseMs);
     connect(m_pause, &QTimer::timeout, this, &StructureCheck::onPause);
+    // A document tells of changes only once it has a layout.
+    document->documentLayout();
     connect(document, &QTextDocument::contentsChange, this, &StructureCheck::onContentsChange);
 }
 
