@@ -31,8 +31,8 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QToolTip>
 #include <QTextCursor>
+#include <QToolTip>
 #include <QUrl>
 
 namespace tesselvo {
@@ -119,10 +119,11 @@ void MainWindow::buildControls()
                 if (m_structure->automatic())
                     m_toldStructureOnRequest = false;
                 if (requested) {
-                    tellNearEditor(marks.isEmpty()
-                                       ? QStringLiteral("网页结构没有发现问题。")
-                                       : QStringLiteral("网页结构有 %1 处问题，已在代码里用紫色点线标出。")
-                                             .arg(marks.size()));
+                    tellNearEditor(
+                        marks.isEmpty()
+                            ? QStringLiteral("网页结构没有发现问题。")
+                            : QStringLiteral("网页结构有 %1 处问题，已在代码里用紫色点线标出。")
+                                  .arg(marks.size()));
                 }
             });
     connect(m_structure, &StructureCheck::waitingForRequest, this, [this] {

@@ -11,11 +11,11 @@
 #include "structurecheck.h"
 
 #include <QApplication>
-#include <QThreadPool>
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -110,9 +110,13 @@ BENCHMARK(highlightText)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(sourceChanged)->Arg(1 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(typeAtEnd)->Arg(1 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(typeWithStructureCheck, checking, true)
-    ->Arg(1 << 10)->Arg(100 << 10)->Unit(benchmark::kMicrosecond);
+    ->Arg(1 << 10)
+    ->Arg(100 << 10)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(typeWithStructureCheck, not_checking, false)
-    ->Arg(1 << 10)->Arg(100 << 10)->Unit(benchmark::kMicrosecond);
+    ->Arg(1 << 10)
+    ->Arg(100 << 10)
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

@@ -14,7 +14,8 @@ namespace {
 
 void checkStructure(benchmark::State &state, benchcorpus::Shape shape, bool commandsOnly)
 {
-    const std::string source = benchcorpus::makeCorpus(shape, static_cast<std::size_t>(state.range(0)));
+    const std::string source
+        = benchcorpus::makeCorpus(shape, static_cast<std::size_t>(state.range(0)));
     tesselvo::PageOptions options;
     options.commandsOnly = commandsOnly;
     tesselvo::StructureStats stats;
@@ -23,8 +24,9 @@ void checkStructure(benchmark::State &state, benchcorpus::Shape shape, bool comm
         findings = tesselvo::checkStructure(source, options, &stats).size();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
     state.counters["findings"] = static_cast<double>(findings);
-    state.counters["tidy_peak_per_page_byte"]
-        = stats.pageBytes ? static_cast<double>(stats.tidyPeakBytes) / static_cast<double>(stats.pageBytes) : 0;
+    state.counters["tidy_peak_per_page_byte"] = stats.pageBytes
+        ? static_cast<double>(stats.tidyPeakBytes) / static_cast<double>(stats.pageBytes)
+        : 0;
 }
 
 void sizes(benchmark::internal::Benchmark *b)
@@ -35,7 +37,8 @@ void sizes(benchmark::internal::Benchmark *b)
 } // namespace
 
 BENCHMARK_CAPTURE(checkStructure, pages, benchcorpus::Shape::Pages, false)->Apply(sizes);
-BENCHMARK_CAPTURE(checkStructure, pages_commands_only, benchcorpus::Shape::Pages, true)->Apply(sizes);
+BENCHMARK_CAPTURE(checkStructure, pages_commands_only, benchcorpus::Shape::Pages, true)
+    ->Apply(sizes);
 BENCHMARK_CAPTURE(checkStructure, commands, benchcorpus::Shape::Commands, false)->Apply(sizes);
 BENCHMARK_CAPTURE(checkStructure, one_line, benchcorpus::Shape::OneLine, false)->Apply(sizes);
 

@@ -233,14 +233,16 @@ int checkSource(SourceReader &reader, const std::string &inputName, const Option
         const std::string_view line = std::string_view(text).substr(at, after - at);
         wordColumns.clear();
         if (at < text.size()) {
-            for (const tesselvo::Finding &f : tesselvo::checkLine(line, state, opts.page).findings) {
+            for (const tesselvo::Finding &f :
+                 tesselvo::checkLine(line, state, opts.page).findings) {
                 warn(f.column, f.message);
                 wordColumns.push_back(f.column);
             }
         }
         for (; next < structure.size() && structure[next].place.line <= lineNumber; ++next) {
             const tesselvo::StructureFinding &f = structure[next];
-            if (std::find(wordColumns.begin(), wordColumns.end(), f.place.column) == wordColumns.end())
+            if (std::find(wordColumns.begin(), wordColumns.end(), f.place.column)
+                == wordColumns.end())
                 warn(f.place.column, f.message);
         }
         at = after;

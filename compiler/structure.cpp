@@ -55,7 +55,10 @@ bool shown(unsigned code)
 bool offeredMethod(std::string_view element, std::string_view attribute)
 {
     static constexpr std::pair<std::string_view, std::string_view> kOffered[] = {
-        {"table", "height"}, {"hr", "color"}, {"img", "dynsrc"}, {"img", "loop"},
+        {"table", "height"},
+        {"hr", "color"},
+        {"img", "dynsrc"},
+        {"img", "loop"},
     };
     return std::any_of(std::begin(kOffered), std::end(kOffered), [&](const auto &pair) {
         return pair.first == element && pair.second == attribute;
@@ -93,15 +96,19 @@ Bool TIDY_CALL collect(TidyMessage message)
         // Follows a TAG_NOT_ALLOWED_IN with the parent's place.
         if (!collected->reports.empty() && collected->reports.back().code == TAG_NOT_ALLOWED_IN
             && collected->reports.back().parentLine == 0) {
-            collected->reports.back().parentLine = static_cast<std::uint64_t>(tidyGetMessageLine(message));
-            collected->reports.back().parentColumn = static_cast<std::uint64_t>(tidyGetMessageColumn(message));
+            collected->reports.back().parentLine
+                = static_cast<std::uint64_t>(tidyGetMessageLine(message));
+            collected->reports.back().parentColumn
+                = static_cast<std::uint64_t>(tidyGetMessageColumn(message));
         }
         return no;
     }
     if (!shown(code))
         return no;
-    Report report {code, static_cast<std::uint64_t>(std::max(1, tidyGetMessageLine(message))),
-                   static_cast<std::uint64_t>(std::max(1, tidyGetMessageColumn(message))), {}};
+    Report report {code,
+                   static_cast<std::uint64_t>(std::max(1, tidyGetMessageLine(message))),
+                   static_cast<std::uint64_t>(std::max(1, tidyGetMessageColumn(message))),
+                   {}};
     for (TidyIterator it = tidyGetMessageArguments(message); it;) {
         TidyMessageArgument arg = tidyGetNextMessageArgument(message, &it);
         if (tidyGetArgType(message, &arg) == tidyFormatType_STRING) {
@@ -185,7 +192,8 @@ void locate(std::string_view text, std::vector<Spot> &spots)
     std::uint64_t line = 1, column = 1;
     std::size_t i = 0;
     for (const Spot &spot : spots) {
-        while (i < text.size() && (line < spot.line || (line == spot.line && column < spot.column))) {
+        while (i < text.size()
+               && (line < spot.line || (line == spot.line && column < spot.column))) {
             const char c = text[i];
             if (c == '\n' || c == '\r') {
                 i += c == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
@@ -249,8 +257,7 @@ public:
     Checker(std::string_view source, const MappedPage &made, std::size_t base)
         : m_source(source), m_map(made.map), m_text(std::string_view(made.page).substr(base)),
           m_base(base)
-    {
-    }
+    {}
 
     std::vector<StructureFinding> findings(std::vector<Report> &reports);
 
@@ -314,7 +321,8 @@ std::optional<Tag> Checker::findTag(std::string_view name, bool closing, std::si
         for (std::size_t at = m_text.find('<', from); at != std::string_view::npos;
              at = m_text.find('<', at + 1)) {
             const Tag tag = tagAt(at);
-            if (tag.closing == closing && sameLetters(m_text.substr(tag.nameAt, tag.nameLength), name)) {
+            if (tag.closing == closing
+                && sameLetters(m_text.substr(tag.nameAt, tag.nameLength), name)) {
                 search.found = at;
                 break;
             }
@@ -330,7 +338,8 @@ Word Checker::wordAt(std::size_t at, std::size_t length) const
 {
     const std::uint64_t pageAt = m_base + at;
     if (const auto replaced = m_map.replacementAt(pageAt)) {
-        const TranslationPass &pass = translationTable()[static_cast<std::size_t>(replaced->pass - 1)];
+        const TranslationPass &pass
+            = translationTable()[static_cast<std::size_t>(replaced->pass - 1)];
         return {gbkToUtf8(pass.keyword).value_or(""), replaced->start, replaced->length, &pass};
     }
     const std::uint64_t start = m_map.sourceOffset(pageAt);
@@ -451,8 +460,9 @@ void Checker::attribute(const Report &report)
         if (!sameLetters(m_text.substr(at, name.size()), name))
             continue;
         const std::size_t after = at + name.size();
-        if (after < end && !(m_text[after] == '=' || std::isspace(static_cast<unsigned char>(m_text[after]))
-                             || m_text[after] == '/'))
+        if (after < end
+            && !(m_text[after] == '=' || std::isspace(static_cast<unsigned char>(m_text[after]))
+                 || m_text[after] == '/'))
             continue;
         method = wordAt(at, name.size());
         break;
@@ -472,8 +482,8 @@ std::vector<StructureFinding> Checker::findings(std::vector<Report> &reports)
         // suffix the word checks already name.
         const std::size_t afterName = tag.nameAt + tag.nameLength;
         if (report.code != MISSING_TITLE_ELEMENT && tag.nameLength && afterName < m_text.size()
-            && !std::isspace(static_cast<unsigned char>(m_text[afterName])) && m_text[afterName] != '>'
-            && m_text[afterName] != '/')
+            && !std::isspace(static_cast<unsigned char>(m_text[afterName]))
+            && m_text[afterName] != '>' && m_text[afterName] != '/')
             continue;
         const auto arg = [&](std::size_t n) -> std::string_view {
             return n < report.args.size() ? std::string_view(report.args[n]) : std::string_view();
@@ -485,8 +495,9 @@ std::vector<StructureFinding> Checker::findings(std::vector<Report> &reports)
             const std::string close = quoted(closingFor(element));
             add(StructureKind::Unclosed, element,
                 quoted(element.shown) + "没有结束：在这里打开，但"
-                    + (report.code == MISSING_ENDTAG_FOR ? "后面没有写" + close
-                                                         : untilPhrase(report, tag) + "仍未写" + close)
+                    + (report.code == MISSING_ENDTAG_FOR
+                           ? "后面没有写" + close
+                           : untilPhrase(report, tag) + "仍未写" + close)
                     + "。");
             break;
         }
@@ -505,7 +516,8 @@ std::vector<StructureFinding> Checker::findings(std::vector<Report> &reports)
                 if (words.rfind("</", 0) != 0)
                     opener = wordsForName(m_text.substr(tag.nameAt, tag.nameLength));
                 add(StructureKind::Stray, element,
-                    quoted(words) + "多余：前面没有还未结束的" + quoted(opener) + "，浏览器会忽略它。");
+                    quoted(words) + "多余：前面没有还未结束的" + quoted(opener)
+                        + "，浏览器会忽略它。");
             } else if (report.code == TAG_NOT_ALLOWED_IN) {
                 std::string parent = wordsForName(arg(1));
                 if (report.parentLine != 0) {
@@ -514,7 +526,8 @@ std::vector<StructureFinding> Checker::findings(std::vector<Report> &reports)
                         parent = elementWord(parentTag).shown;
                 }
                 add(StructureKind::Misplaced, element,
-                    quoted(element.shown) + "不能写在" + quoted(parent) + "里面，浏览器会把它挪开或忽略它。");
+                    quoted(element.shown) + "不能写在" + quoted(parent)
+                        + "里面，浏览器会把它挪开或忽略它。");
             } else {
                 add(StructureKind::Misplaced, element,
                     quoted(startWords(tag)) + "写错了地方，浏览器会忽略它。");
@@ -546,8 +559,8 @@ std::vector<StructureFinding> Checker::findings(std::vector<Report> &reports)
         case kCellOutsideRow:
         case kRowOutsideTable: {
             const std::string_view missing = report.code == MISSING_STARTTAG ? arg(0)
-                : report.code == kCellOutsideRow                           ? "tr"
-                                                                           : "table";
+                : report.code == kCellOutsideRow                             ? "tr"
+                                                                             : "table";
             const Word element = elementWord(tag);
             const std::string words = wordsForName(missing);
             add(StructureKind::Misplaced, element,
@@ -569,7 +582,8 @@ std::vector<StructureFinding> Checker::findings(std::vector<Report> &reports)
             if (!where.length && where.start < m_source.size())
                 where.length = gbk::charLengthAt(m_source, where.start);
             add(StructureKind::NoTitle, where,
-                "网页没有" + quoted(wordsForName("title")) + "：浏览器的标签上不会有网页的名字。请在"
+                "网页没有" + quoted(wordsForName("title"))
+                    + "：浏览器的标签上不会有网页的名字。请在"
                     + quoted("<" + wordsForName("head") + ">") + "里写上"
                     + quoted("<" + wordsForName("title") + ">……" + closingForName("title")) + "。");
             break;
@@ -580,8 +594,9 @@ std::vector<StructureFinding> Checker::findings(std::vector<Report> &reports)
     }
 
     // In the source's order, each once; then their lines and columns.
-    std::stable_sort(m_findings.begin(), m_findings.end(),
-                     [](const StructureFinding &a, const StructureFinding &b) { return a.start < b.start; });
+    std::stable_sort(
+        m_findings.begin(), m_findings.end(),
+        [](const StructureFinding &a, const StructureFinding &b) { return a.start < b.start; });
     m_findings.erase(std::unique(m_findings.begin(), m_findings.end(),
                                  [](const StructureFinding &a, const StructureFinding &b) {
                                      return a.start == b.start && a.message == b.message;

@@ -487,8 +487,9 @@ void SourceHighlighter::checkBlock(const QTextBlock &block, LineState &state, bo
     // The page's structure, from its last check.
     const int blockStart = block.position();
     const int blockEnd = blockStart + static_cast<int>(text.size());
-    auto it = std::lower_bound(m_structure.begin(), m_structure.end(), blockStart,
-                               [](const Structure &s, int at) { return s.stretch.selectionStart() < at; });
+    auto it = std::lower_bound(
+        m_structure.begin(), m_structure.end(), blockStart,
+        [](const Structure &s, int at) { return s.stretch.selectionStart() < at; });
     for (; it != m_structure.end() && it->stretch.selectionStart() <= blockEnd; ++it) {
         const int from = it->stretch.selectionStart() - blockStart;
         int to = std::min(it->stretch.selectionEnd(), blockEnd) - blockStart;

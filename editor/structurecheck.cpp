@@ -2,8 +2,8 @@
 
 #include "structure.h"
 
-#include <QCoreApplication>
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTextDocument>
 #include <QThreadPool>

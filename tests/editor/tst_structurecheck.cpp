@@ -65,12 +65,12 @@ void TestStructureCheck::placesInTheText_data()
     QTest::addColumn<int>("position");
     QTest::addColumn<int>("length");
 
-    QTest::newRow("unclosed table") << kHead + QStringLiteral("中文<表格>\n") + kTail
-                                    << int(LineEnd::Lf) << 29 + 3 << 2;
+    QTest::newRow("unclosed table")
+        << kHead + QStringLiteral("中文<表格>\n") + kTail << int(LineEnd::Lf) << 29 + 3 << 2;
     QTest::newRow("crlf saves") << kHead + QStringLiteral("中文<表格>\n") + kTail
                                 << int(LineEnd::CrLf) << 29 + 3 << 2;
-    QTest::newRow("unencodable before") << kHead + QStringLiteral("€😀<表格>\n") + kTail
-                                        << int(LineEnd::Lf) << 29 + 4 << 2;
+    QTest::newRow("unencodable before")
+        << kHead + QStringLiteral("€😀<表格>\n") + kTail << int(LineEnd::Lf) << 29 + 4 << 2;
     QTest::newRow("unknown method") << kHead + QStringLiteral("<表格 颜色=红></表格>\n") + kTail
                                     << int(LineEnd::Lf) << 29 + 4 << 2;
 }
@@ -165,11 +165,12 @@ void TestStructureCheck::marksWithTheMessage()
     document.setPlainText(kHead + QStringLiteral("<表格>\n<表格..>\n") + kTail);
     highlighter.rehighlight();
     // "<表格>" from 29, "<表格..>" from 34 with its suffix at 37.
-    const QList<StructureMark> marks = {{30, 2, QStringLiteral("表格没有结束")},
-                                        {37, 2, QStringLiteral("不该盖过后缀")}};
+    const QList<StructureMark> marks
+        = {{30, 2, QStringLiteral("表格没有结束")}, {37, 2, QStringLiteral("不该盖过后缀")}};
     highlighter.setStructureMarks(marks);
     const QTextCharFormat mark = formatAt(document, 30);
-    const QTextCharFormat expected = SourceHighlighter::format(SourceHighlighter::Kind::StructureMistake);
+    const QTextCharFormat expected
+        = SourceHighlighter::format(SourceHighlighter::Kind::StructureMistake);
     QCOMPARE(mark.underlineStyle(), expected.underlineStyle());
     QCOMPARE(mark.underlineColor(), expected.underlineColor());
     QCOMPARE(mark.toolTip(), QStringLiteral("表格没有结束"));
