@@ -19,6 +19,7 @@
 #include "sourcedocument.h"
 #include "sourceeditor.h"
 #include "sourcehighlighter.h"
+#include "structurecheck.h"
 #include "suffixwindow.h"
 #include "suggestions.h"
 
@@ -34,6 +35,7 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QTextCursor>
+#include <QToolTip>
 #include <QUrl>
 
 namespace tesselvo {
@@ -99,6 +101,8 @@ void MainWindow::buildControls()
         applyFont(font, colour);
     m_highlighter->setColouring(programSettings()->value(kColouringKey, true).toBool());
     m_highlighter->setPageOptions(m_pages->options());
+    m_structure = new StructureCheck(编辑框1->document());
+    m_structure->setPageOptions(m_pages->options());
 
     connect(树型框1, &QTreeWidget::itemActivated, this, &MainWindow::onCommandItemChosen);
     connect(编辑框1, &QPlainTextEdit::textChanged, this, &MainWindow::onSourceChanged);
@@ -118,6 +122,27 @@ void MainWindow::buildControls()
             [this](const QByteArray &page) { 编辑框2->setPlainText(decodeGbk(page).text); });
     connect(m_pages, &PageActions::optionsChanged, m_highlighter,
             &SourceHighlighter::setPageOptions);
+    connect(m_document, &SourceDocument::lineEndChanged, m_structure, &StructureCheck::setLineEnd);
+    connect(m_pages, &PageActions::optionsChanged, m_structure, &StructureCheck::setPageOptions);
+    connect(m_structure, &StructureCheck::marksReady, this,
+            [this](const QList<StructureMark> &marks, bool requested) {
+                m_highlighter->setStructureMarks(marks);
+                if (m_structure->automatic())
+                    m_toldStructureOnRequest = false;
+                if (requested) {
+                    tellNearEditor(
+                        marks.isEmpty()
+                            ? QStringLiteral("网页结构没有发现问题。")
+                            : QStringLiteral("网页结构有 %1 处问题，已在代码里用紫色点线标出。")
+                                  .arg(marks.size()));
+                }
+            });
+    connect(m_structure, &StructureCheck::waitingForRequest, this, [this] {
+        if (m_toldStructureOnRequest)
+            return;
+        m_toldStructureOnRequest = true;
+        tellNearEditor(QStringLiteral("代码很长，网页结构只在按 F7（文件→检查网页结构）时检查。"));
+    });
     connect(m_pages, &PageActions::pageWritten, this, [this](const QString &path) {
         showDone(QStringLiteral("网页已保存到 %1").arg(QDir::toNativeSeparators(path)));
     });
@@ -172,6 +197,8 @@ void MainWindow::buildMenus()
                     &MainWindow::onCompilePage);
     file->addAction(QStringLiteral("预览网页"), QKeySequence(Qt::Key_F5), this,
                     &MainWindow::onPreviewPage);
+    file->addAction(QStringLiteral("检查网页结构"), QKeySequence(Qt::Key_F7), this,
+                    &MainWindow::onCheckStructure);
     file->addAction(QStringLiteral("网页选项…"), this, &MainWindow::onPageOptions);
     file->addSeparator();
     file->addAction(QStringLiteral("字体…"), this, &MainWindow::onChooseFont);
@@ -402,6 +429,19 @@ void MainWindow::onCompilePage()
 void MainWindow::onPreviewPage()
 {
     m_pages->preview();
+}
+
+// Checked after each pause in typing anyway; a long text only this way.
+void MainWindow::onCheckStructure()
+{
+    m_structure->checkNow();
+}
+
+// Said beside the editor for a while, and to screen readers.
+void MainWindow::tellNearEditor(const QString &message)
+{
+    QToolTip::showText(编辑框1->mapToGlobal(QPoint(0, 0)), message, 编辑框1, QRect(), 5000);
+    announce(*this, message);
 }
 
 void MainWindow::onPageOptions()

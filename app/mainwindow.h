@@ -20,6 +20,8 @@ class Platform;
 class SourceDocument;
 class SourceEditor;
 class SourceHighlighter;
+class StructureCheck;
+struct StructureMark;
 
 // The main window: the command tree, the code editor and the suggestion
 // list, with the file, edit and help menus. It builds the controls and wires
@@ -57,6 +59,7 @@ public slots:
     void onShowColourChart();
     void onCompilePage();
     void onPreviewPage();
+    void onCheckStructure();
     void onPageOptions();
     void onQuit();
 
@@ -81,6 +84,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void tellNearEditor(const QString &message);
     void buildControls();
     void nameForScreenReaders();
     void buildMenus();
@@ -106,6 +110,8 @@ private:
     FontColourDialog *通用对话框4 = nullptr; // editor font and colour
 
     SourceHighlighter *m_highlighter = nullptr;
+    StructureCheck *m_structure = nullptr;
+    bool m_toldStructureOnRequest = false; // that a long text is checked on request
     SourceDocument *m_document = nullptr;
     PageActions *m_pages = nullptr;
     QMenu *m_recentMenu = nullptr;

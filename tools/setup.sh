@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev qt6-translations-l10n
-    libcurl4-openssl-dev
+    libcurl4-openssl-dev libtidy-dev
     libgtest-dev libbenchmark-dev time
     fonts-wqy-microhei fonts-arphic-ukai fonts-arphic-uming xdg-utils
 )

@@ -234,7 +234,7 @@ void TestMainWindow::menus()
         seen << top->text();
     QCOMPARE(seen, (QStringList {"文件", "编辑", "帮助"}));
     const QList<QStringList> items
-        = {{"新建", "打开…", "最近打开", "保存", "另存为…", "编译成网页…", "预览网页", "网页选项…",
+        = {{"新建", "打开…", "最近打开", "保存", "另存为…", "编译成网页…", "预览网页", "检查网页结构", "网页选项…",
             "字体…", "语法着色", "查看颜色图表", "退出"},
            {"撤销", "重做", "剪切", "复制", "粘贴", "全选", "查找…", "替换…", "查找下一个",
             "查找上一个"},
@@ -259,6 +259,22 @@ void TestMainWindow::menus()
     QCOMPARE(platform->dialogFilters,
              QStringList {QStringLiteral("网页 (*.htm *.html);所有文件 (*)")});
     QCOMPARE(readFile(dir->filePath(QStringLiteral("viaMenu.htm"))), QByteArray("<html>"));
+
+    // The page's structure on request (F7): the unclosed 表格 gets its mark.
+    QAction *check = menuItem(QStringLiteral("文件"), QStringLiteral("检查网页结构"));
+    QCOMPARE(check->shortcut(), QKeySequence(Qt::Key_F7));
+    editor()->setPlainText(
+        QStringLiteral("<开始><头部><标题>网页</标题></头部><身体><表格></身体><结束>"));
+    check->trigger();
+    const QTextBlock block = editor()->document()->firstBlock();
+    const auto tipAt = [&](int offset) {
+        for (const QTextLayout::FormatRange &range : block.layout()->formats())
+            if (offset >= range.start && offset < range.start + range.length
+                && range.format.hasProperty(QTextFormat::TextToolTip))
+                return range.format.toolTip();
+        return QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(tipAt(29).contains(QStringLiteral("“表格”没有结束")), 10000);
 }
 
 void TestMainWindow::fileDialogTitles_data()
