@@ -13,11 +13,13 @@
 #include "notice.h"
 #include "outersize.h"
 #include "pageactions.h"
+#include "panefocus.h"
 #include "platform.h"
 #include "settings.h"
 #include "sourcedocument.h"
 #include "sourceeditor.h"
 #include "sourcehighlighter.h"
+#include "structurecheck.h"
 #include "suffixwindow.h"
 #include "suggestions.h"
 
@@ -30,7 +32,10 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QShortcut>
 #include <QTextCursor>
+#include <QToolTip>
 #include <QUrl>
 
 namespace tesselvo {
@@ -91,12 +96,22 @@ void MainWindow::buildControls()
     m_highlighter->setView(编辑框1);
     m_highlighter->setTextColours(编辑框1->palette().color(QPalette::Text),
                                   编辑框1->palette().color(QPalette::Base));
+    QFont font;
+    QColor colour;
+    if (FontColourDialog::loadChoice(*programSettings(), font, colour))
+        applyFont(font, colour);
     m_highlighter->setColouring(programSettings()->value(kColouringKey, true).toBool());
     m_highlighter->setPageOptions(m_pages->options());
+    m_structure = new StructureCheck(编辑框1->document());
+    m_structure->setPageOptions(m_pages->options());
 
     connect(树型框1, &QTreeWidget::itemActivated, this, &MainWindow::onCommandItemChosen);
     connect(编辑框1, &QPlainTextEdit::textChanged, this, &MainWindow::onSourceChanged);
     connect(列表框1, &QListWidget::itemDoubleClicked, this, &MainWindow::onSuggestionChosen);
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter})
+        connect(new QShortcut(QKeySequence(key), 列表框1, nullptr, nullptr, Qt::WidgetShortcut),
+                &QShortcut::activated, this, &MainWindow::onSuggestionChosen);
+    m_paneFocus = new PaneFocus(this, {树型框1, 编辑框1, 列表框1});
     connect(编辑框1, &SourceEditor::sourceFileDropped, this, &MainWindow::onSourceDropped);
     connect(m_document, &SourceDocument::stateChanged, this, &MainWindow::showSourceState);
     connect(m_document, &SourceDocument::lineEndChanged, m_highlighter,
@@ -108,9 +123,36 @@ void MainWindow::buildControls()
             [this](const QByteArray &page) { 编辑框2->setPlainText(decodeGbk(page).text); });
     connect(m_pages, &PageActions::optionsChanged, m_highlighter,
             &SourceHighlighter::setPageOptions);
-    connect(m_pages, &PageActions::pageWritten, this, [this](const QString &path) {
-        announce(*this, QStringLiteral("网页已保存到 %1").arg(QDir::toNativeSeparators(path)));
+    connect(m_document, &SourceDocument::lineEndChanged, m_structure, &StructureCheck::setLineEnd);
+    connect(m_pages, &PageActions::optionsChanged, m_structure, &StructureCheck::setPageOptions);
+    connect(m_structure, &StructureCheck::marksReady, this,
+            [this](const QList<StructureMark> &marks, bool requested) {
+                m_highlighter->setStructureMarks(marks);
+                if (m_structure->automatic())
+                    m_toldStructureOnRequest = false;
+                if (requested) {
+                    tellNearEditor(
+                        marks.isEmpty()
+                            ? QStringLiteral("网页结构没有发现问题。")
+                            : QStringLiteral("网页结构有 %1 处问题，已在代码里用紫色点线标出。")
+                                  .arg(marks.size()));
+                }
+            });
+    connect(m_structure, &StructureCheck::waitingForRequest, this, [this] {
+        if (m_toldStructureOnRequest)
+            return;
+        m_toldStructureOnRequest = true;
+        tellNearEditor(QStringLiteral("代码很长，网页结构只在按 F7（文件→检查网页结构）时检查。"));
     });
+    connect(m_pages, &PageActions::pageWritten, this, [this](const QString &path) {
+        showDone(QStringLiteral("网页已保存到 %1").arg(QDir::toNativeSeparators(path)));
+    });
+    // Only an edit ends it; the marks changing look do not.
+    connect(编辑框1->document(), &QTextDocument::contentsChange, this,
+            [this](int, int removed, int added) {
+                if (m_showingDone && (removed != 0 || added != 0))
+                    showSourceState();
+            });
 
     // The user types first; the tree is there to pick from.
     编辑框1->setFocus();
@@ -138,7 +180,9 @@ void MainWindow::nameForScreenReaders()
 void MainWindow::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("文件"));
-    file->addAction(QStringLiteral("打开"), QKeySequence(Qt::CTRL | Qt::Key_O), this,
+    file->addAction(QStringLiteral("新建"), QKeySequence(Qt::CTRL | Qt::Key_N), this,
+                    &MainWindow::onNewSource);
+    file->addAction(QStringLiteral("打开…"), QKeySequence(Qt::CTRL | Qt::Key_O), this,
                     &MainWindow::onOpenSource);
     m_recentMenu = file->addMenu(QStringLiteral("最近打开"));
     // Another editor may have opened files since.
@@ -147,13 +191,10 @@ void MainWindow::buildMenus()
     fillRecentMenu();
     file->addAction(QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S), this,
                     &MainWindow::onSaveSource);
-    file->addAction(QStringLiteral("字体"), this, &MainWindow::onChooseFont);
-    QAction *colouring = file->addAction(QStringLiteral("语法着色"));
-    colouring->setCheckable(true);
-    colouring->setChecked(m_highlighter->colouring());
-    connect(colouring, &QAction::toggled, this, &MainWindow::onSyntaxColouringToggled);
-    file->addAction(QStringLiteral("查看颜色图表"), this, &MainWindow::onShowColourChart);
-    file->addAction(QStringLiteral("编译成网页"), QKeySequence(Qt::CTRL | Qt::Key_B), this,
+    file->addAction(QStringLiteral("另存为…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this,
+                    &MainWindow::onSaveSourceAs);
+    file->addSeparator();
+    file->addAction(QStringLiteral("编译成网页…"), QKeySequence(Qt::CTRL | Qt::Key_B), this,
                     &MainWindow::onCompilePage);
     file->addAction(QStringLiteral("预览网页"), QKeySequence(Qt::Key_F5), this,
                     &MainWindow::onPreviewPage);
@@ -161,19 +202,38 @@ void MainWindow::buildMenus()
                                           QKeySequence(Qt::CTRL | Qt::Key_F5), this,
                                           &MainWindow::onLivePreview);
     m_livePreviewAction->setEnabled(m_livePreview->available());
-    file->addAction(QStringLiteral("网页选项"), this, &MainWindow::onPageOptions);
+    file->addAction(QStringLiteral("检查网页结构"), QKeySequence(Qt::Key_F7), this,
+                    &MainWindow::onCheckStructure);
+    file->addAction(QStringLiteral("网页选项…"), this, &MainWindow::onPageOptions);
+    file->addSeparator();
+    file->addAction(QStringLiteral("字体…"), this, &MainWindow::onChooseFont);
+    QAction *colouring = file->addAction(QStringLiteral("语法着色"));
+    colouring->setCheckable(true);
+    colouring->setChecked(m_highlighter->colouring());
+    connect(colouring, &QAction::toggled, this, &MainWindow::onSyntaxColouringToggled);
+    file->addAction(QStringLiteral("查看颜色图表"), this, &MainWindow::onShowColourChart);
+    file->addSeparator();
+    file->addAction(QStringLiteral("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q), this,
+                    &MainWindow::onQuit);
 
-    buildEditMenu();
+    QMenu *edit = buildEditMenu();
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
     help->addAction(QStringLiteral("编辑格式"), this, &MainWindow::onShowEditFormat);
     help->addAction(QStringLiteral("命令后缀"), this, &MainWindow::onShowCommandSuffixes);
     help->addAction(QStringLiteral("关于"), this, &MainWindow::onShowAbout);
+
+    // The menus' texts carry no "&", so their keys are given here.
+    const std::pair<QMenu *, int> keyed[]
+        = {{file, Qt::Key_F}, {edit, Qt::Key_E}, {help, Qt::Key_H}};
+    for (const auto &[menu, key] : keyed)
+        connect(new QShortcut(QKeySequence(Qt::ALT | key), this), &QShortcut::activated, menu,
+                [this, menu = menu] { menuBar()->setActiveAction(menu->menuAction()); });
 }
 
 // The editing every text editor offers. Each item works on the code editor,
 // wherever the focus stands.
-void MainWindow::buildEditMenu()
+QMenu *MainWindow::buildEditMenu()
 {
     QMenu *edit = menuBar()->addMenu(QStringLiteral("编辑"));
     auto item = [&](const QString &text, QList<QKeySequence> keys, auto slot) {
@@ -209,6 +269,7 @@ void MainWindow::buildEditMenu()
     item(QStringLiteral("查找下一个"), {QKeySequence(Qt::Key_F3)}, &MainWindow::onFindNext);
     item(QStringLiteral("查找上一个"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)},
          &MainWindow::onFindPrevious);
+    return edit;
 }
 
 // The start-up steps towards the maker: its home page, then its notice. The
@@ -218,6 +279,11 @@ void MainWindow::onMainWindowCreated()
 {
     launchHomePage(m_platform, QString::fromUtf8(kHomePageAddress));
     (new NoticeCheck(m_platform, this, QString::fromUtf8(kNoticeBaseAddress)))->checkNotice();
+}
+
+void MainWindow::onNewSource()
+{
+    m_document->newText();
 }
 
 void MainWindow::onOpenSource()
@@ -234,9 +300,21 @@ void MainWindow::onSourceDropped(const QString &path)
 void MainWindow::onSaveSource()
 {
     if (m_document->save())
-        announce(
-            *this,
+        showDone(
             QStringLiteral("源文件已保存到 %1").arg(QDir::toNativeSeparators(m_document->path())));
+}
+
+void MainWindow::onSaveSourceAs()
+{
+    if (m_document->saveAs())
+        showDone(
+            QStringLiteral("源文件已保存到 %1").arg(QDir::toNativeSeparators(m_document->path())));
+}
+
+// As the window's close button: unsaved changes are asked about first.
+void MainWindow::onQuit()
+{
+    close();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -269,6 +347,16 @@ void MainWindow::showSourceState()
     }
     标签4->setText(state);
     标签4->setToolTip(QDir::toNativeSeparators(m_document->path()));
+    m_showingDone = false;
+}
+
+// Read out as well, for those who do not see the line.
+void MainWindow::showDone(const QString &text)
+{
+    标签4->setText(QFontMetrics(标签4->font()).elidedText(text, Qt::ElideMiddle, 标签4->width()));
+    标签4->setToolTip(text);
+    m_showingDone = true;
+    announce(*this, text);
 }
 
 void MainWindow::fillRecentMenu()
@@ -296,11 +384,19 @@ void MainWindow::fillRecentMenu()
 void MainWindow::onChooseFont()
 {
     通用对话框4->setCurrent(编辑框1->font(), 编辑框1->palette().color(QPalette::Text));
+    通用对话框4->setBackground(编辑框1->palette().color(QPalette::Base));
     if (m_platform.runDialog(*通用对话框4) != QDialog::Accepted)
         return;
-    编辑框1->setFont(通用对话框4->selectedFont());
+    applyFont(通用对话框4->selectedFont(), 通用对话框4->selectedColour());
+    FontColourDialog::saveChoice(*programSettings(), 通用对话框4->selectedFont(),
+                                 通用对话框4->selectedColour());
+}
+
+void MainWindow::applyFont(const QFont &font, const QColor &colour)
+{
+    编辑框1->setFont(font);
     QPalette palette = 编辑框1->palette();
-    palette.setColor(QPalette::Text, 通用对话框4->selectedColour());
+    palette.setColor(QPalette::Text, colour);
     编辑框1->setPalette(palette);
     m_highlighter->setTextColours(palette.color(QPalette::Text), palette.color(QPalette::Base));
 }
@@ -321,7 +417,14 @@ void MainWindow::onShowColourChart()
             this, QStringLiteral("无法写入颜色图表“%1”：%2").arg(chart.path, *chart.error));
         return;
     }
-    m_platform.openUrl(QUrl::fromLocalFile(chart.path));
+    m_platform.openFile(chart.path, [self = QPointer<MainWindow>(this), path = chart.path] {
+        if (self)
+            self->m_platform.showWarning(
+                self,
+                QStringLiteral("无法打开颜色图表“%1”：系统里没有能打开图片的程序，"
+                               "或它没能启动。")
+                    .arg(QDir::toNativeSeparators(path)));
+    });
 }
 
 void MainWindow::onCompilePage()
@@ -343,6 +446,19 @@ void MainWindow::setPreviewWindowMaker(LivePreview::WindowMaker maker)
 {
     m_livePreview->setWindowMaker(std::move(maker));
     m_livePreviewAction->setEnabled(m_livePreview->available());
+}
+
+// Checked after each pause in typing anyway; a long text only this way.
+void MainWindow::onCheckStructure()
+{
+    m_structure->checkNow();
+}
+
+// Said beside the editor for a while, and to screen readers.
+void MainWindow::tellNearEditor(const QString &message)
+{
+    QToolTip::showText(编辑框1->mapToGlobal(QPoint(0, 0)), message, 编辑框1, QRect(), 5000);
+    announce(*this, message);
 }
 
 void MainWindow::onPageOptions()
@@ -425,6 +541,10 @@ void MainWindow::onSuggestionChosen()
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.insertText(word);
     列表框1->clear();
+    // Typing goes on after the word, in the editor.
+    编辑框1->setTextCursor(cursor);
+    编辑框1->ensureCursorVisible();
+    编辑框1->setFocus(Qt::OtherFocusReason);
     announce(*this, QStringLiteral("已换成“%1”").arg(word));
 }
 

@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+class QColor;
+class QFont;
 class QLabel;
 class QListWidget;
 class QAction;
@@ -15,11 +17,14 @@ namespace tesselvo {
 class CommandTree;
 class FindReplaceDialog;
 class FontColourDialog;
+class PaneFocus;
 class PageActions;
 class Platform;
 class SourceDocument;
 class SourceEditor;
 class SourceHighlighter;
+class StructureCheck;
+struct StructureMark;
 
 // The main window: the command tree, the code editor and the suggestion
 // list, with the file, edit and help menus. It builds the controls and wires
@@ -52,15 +57,19 @@ public slots:
     void onMainWindowCreated();
 
     // 文件 menu
+    void onNewSource();
     void onOpenSource();
     void onSaveSource();
+    void onSaveSourceAs();
     void onChooseFont();
     void onSyntaxColouringToggled(bool on);
     void onShowColourChart();
     void onCompilePage();
     void onPreviewPage();
     void onLivePreview();
+    void onCheckStructure();
     void onPageOptions();
+    void onQuit();
 
     // 编辑 menu
     void onFind();
@@ -83,12 +92,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void tellNearEditor(const QString &message);
     void buildControls();
     void nameForScreenReaders();
     void buildMenus();
-    void buildEditMenu();
+    QMenu *buildEditMenu();
     void fillRecentMenu();
     void showSourceState();
+    // Says in the state line what was just done, until the text changes.
+    void showDone(const QString &text);
+    void applyFont(const QFont &font, const QColor &colour);
     void appendToSource(const QString &text);
     FindReplaceDialog *findReplace();
 
@@ -105,12 +118,16 @@ private:
     FontColourDialog *通用对话框4 = nullptr; // editor font and colour
 
     SourceHighlighter *m_highlighter = nullptr;
+    StructureCheck *m_structure = nullptr;
+    bool m_toldStructureOnRequest = false; // that a long text is checked on request
     SourceDocument *m_document = nullptr;
     PageActions *m_pages = nullptr;
     LivePreview *m_livePreview = nullptr;
     QAction *m_livePreviewAction = nullptr;
     QMenu *m_recentMenu = nullptr;
     FindReplaceDialog *m_findReplace = nullptr; // made when first asked for
+    PaneFocus *m_paneFocus = nullptr;
+    bool m_showingDone = false; // the state line tells what was just done
 };
 
 } // namespace tesselvo

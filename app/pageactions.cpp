@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -30,8 +31,9 @@ PageActions::PageActions(SourceDocument &document, Platform &platform, QWidget *
     : QObject(owner), m_document(document), m_platform(platform), m_owner(owner),
       m_options(PageOptionsDialog::load(*programSettings()))
 {
-    通用对话框3 = fileDialog(owner, "通用对话框3", QStringLiteral("编译成网页"),
-                             QFileDialog::AcceptSave, QStringLiteral("网页文件 (*.htm)"));
+    通用对话框3
+        = fileDialog(owner, "通用对话框3", QStringLiteral("编译成网页"), QFileDialog::AcceptSave,
+                     {QStringLiteral("网页 (*.htm *.html)"), QStringLiteral("所有文件 (*)")});
 }
 
 PageActions::~PageActions() = default;
@@ -106,7 +108,15 @@ void PageActions::preview()
                                QStringLiteral("无法写入预览网页“%1”：%2").arg(path, *reason));
         return;
     }
-    m_platform.openUrl(QUrl::fromLocalFile(path));
+    // The answer may come once the window is gone.
+    m_platform.openFile(path, [self = QPointer<PageActions>(this), path] {
+        if (self)
+            self->m_platform.showWarning(
+                self->m_owner,
+                QStringLiteral("无法打开预览网页“%1”：系统里没有能打开网页的程序，"
+                               "或它没能启动。")
+                    .arg(QDir::toNativeSeparators(path)));
+    });
 }
 
 // How pages are made, kept for the next start; the marks follow at once.

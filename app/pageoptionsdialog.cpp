@@ -55,6 +55,12 @@ PageOptionsDialog::PageOptionsDialog(QWidget *owner) : QDialog(owner)
     m_commandsOnly = option(this, layout, "commandsOnly", QStringLiteral("只翻译命令里的词"),
                             QStringLiteral("只有尖括号 < > 里的词译成网页的词，正文原样保留，"
                                            "如“硬链接”“大小”不再被改掉。"));
+    // A UTF-8 page always says its encoding.
+    connect(m_utf8, &QCheckBox::toggled, this, [this](bool utf8) {
+        if (utf8)
+            m_declareCharset->setChecked(true);
+        m_declareCharset->setEnabled(!utf8);
+    });
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));

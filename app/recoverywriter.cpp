@@ -83,7 +83,7 @@ RecoveryWriter::Progress RecoveryWriter::writeSome(int budgetMs)
     clock.start();
     QByteArray bytes;
     while (m_block.isValid()) {
-        QByteArray line = encodeGbkLine(plainTextOf(m_block), m_unitOfByte);
+        QByteArray line = encodeGbkEscaped(plainTextOf(m_block), LineEnd::Lf);
         // A line separator inside the line ends a line of the saved text
         // too; 0x0A is never part of a two-byte character.
         if (m_lineEnd.size() == 2 && line.contains('\n'))

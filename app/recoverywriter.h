@@ -7,7 +7,6 @@
 #include <QTextBlock>
 
 #include <optional>
-#include <vector>
 
 class QTextDocument;
 class QTimer;
@@ -22,7 +21,8 @@ class RecoveryFile;
 // file. An edit meanwhile drops the half-written copy; the next write
 // starts over (the old copy stays until a new one is complete). The bytes
 // are those a save writes, except that a character GBK cannot hold, which a
-// save refuses until it is gone, is kept as "?" so that the rest is kept.
+// save refuses until it is gone, is kept in its escaped form
+// (encodeGbkEscaped), so that it comes back as it was typed.
 class RecoveryWriter : public QObject
 {
     Q_OBJECT
@@ -62,7 +62,6 @@ private:
     QTextBlock m_block; // the next line to write; invalid when idle
     int m_revision = 0; // the document's revision the write started from
     QByteArray m_lineEnd;
-    std::vector<qsizetype> m_unitOfByte; // scratch for the encoder
 };
 
 } // namespace tesselvo

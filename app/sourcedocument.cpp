@@ -47,11 +47,12 @@ QString folderKey(SourceDocument::Folder folder)
 SourceDocument::SourceDocument(QTextDocument *text, Platform &platform, QWidget *owner)
     : QObject(owner), m_text(text), m_platform(platform), m_owner(owner)
 {
-    const QString sourceFilter = QStringLiteral("编辑器文件 (*.rrr)");
+    const QStringList sourceFilters
+        = {QStringLiteral("源文件 (*.rrr)"), QStringLiteral("所有文件 (*)")};
     通用对话框1 = fileDialog(owner, "通用对话框1", QStringLiteral("保存源文件"),
-                             QFileDialog::AcceptSave, sourceFilter);
+                             QFileDialog::AcceptSave, sourceFilters);
     通用对话框2 = fileDialog(owner, "通用对话框2", QStringLiteral("打开源文件"),
-                             QFileDialog::AcceptOpen, sourceFilter);
+                             QFileDialog::AcceptOpen, sourceFilters);
 
     m_recovery = std::make_unique<RecoveryFile>(recoveryFolder());
     m_recoveryWriter = new RecoveryWriter(m_text, *m_recovery, this);
@@ -152,9 +153,49 @@ void SourceDocument::openRecent(const QString &path)
                                .arg(QDir::toNativeSeparators(path)));
 }
 
+bool SourceDocument::newText()
+{
+    if (!settleUnsavedChanges())
+        return false;
+    m_text->setUndoRedoEnabled(false);
+    m_text->clear();
+    m_text->setUndoRedoEnabled(true);
+    setLineEnd(LineEnd::Lf);
+    emit textReplaced();
+    m_path.clear();
+    m_text->setModified(false);
+    m_recoveryTimer->stop();
+    dropRecovery();
+    emit stateChanged();
+    return true;
+}
+
 // After a save the text counts as unchanged and has no more need of its
 // recovery file.
 bool SourceDocument::save()
+{
+    if (m_path.isEmpty())
+        return saveAs();
+    const std::optional<QByteArray> source = encoded(QStringLiteral("无法保存源文件：%1"));
+    if (!source)
+        return false;
+    if (!writeSource(m_path, *source))
+        return false;
+    setPath(m_path);
+    return true;
+}
+
+bool SourceDocument::writeSource(const QString &path, const QByteArray &bytes)
+{
+    if (const std::optional<QString> reason = writeWholeFile(path, bytes)) {
+        m_platform.showWarning(m_owner,
+                               QStringLiteral("无法写入源文件“%1”：%2").arg(path, *reason));
+        return false;
+    }
+    return true;
+}
+
+bool SourceDocument::saveAs()
 {
     const std::optional<QByteArray> source = encoded(QStringLiteral("无法保存源文件：%1"));
     if (!source)
@@ -216,9 +257,20 @@ std::optional<QByteArray> SourceDocument::encoded(const QString &refusal)
     return std::move(source.bytes);
 }
 
-// The extension is appended always, as the file names of this program have
-// always been formed; proposing the source file's name without it makes
-// taking the proposal write the source file (or its page) again.
+QString SourceDocument::withExtension(const QString &chosen, const QString &extension)
+{
+    if (chosen.endsWith(extension, Qt::CaseInsensitive))
+        return chosen;
+    if (extension.compare(u".htm", Qt::CaseInsensitive) == 0
+        && chosen.endsWith(u".html", Qt::CaseInsensitive))
+        return chosen;
+    return chosen + extension;
+}
+
+// Proposing the source file's name without its extension makes taking the
+// proposal write the source file (or its page) again. The dialog itself
+// asks nothing about replacing: it sees the name before the extension is
+// added, so the question is asked here, of the file that would be written.
 std::optional<QString> SourceDocument::writeThroughDialog(QFileDialog &dialog, Folder folder,
                                                           const QString &extension,
                                                           const QByteArray &bytes,
@@ -234,8 +286,13 @@ std::optional<QString> SourceDocument::writeThroughDialog(QFileDialog &dialog, F
     const std::optional<QString> chosen = m_platform.runFileDialog(dialog);
     if (!chosen)
         return std::nullopt;
+    const QString path = withExtension(*chosen, extension);
+    // A folder of that name is no file to replace: the write fails and says so.
+    if (const QFileInfo there(path); there.exists() && !there.isDir()
+        && !m_platform.askReplace(
+            m_owner, QStringLiteral("%1 已存在。要替换它吗？").arg(QFileInfo(path).fileName())))
+        return std::nullopt;
     rememberFolder(folder, *chosen);
-    const QString path = *chosen + extension;
     if (const std::optional<QString> reason = writeWholeFile(path, bytes)) {
         m_platform.showWarning(m_owner, failure.arg(path, *reason));
         return std::nullopt;
@@ -348,7 +405,7 @@ void SourceDocument::offerRecovery()
             continue;
         }
         setLineEnd(source.lineEnd);
-        m_text->setPlainText(decodeGbk(source.bytes, source.lineEnd).text);
+        m_text->setPlainText(decodeGbkEscaped(source.bytes, source.lineEnd));
         emit textReplaced();
         m_path = source.sourcePath;
         m_text->setModified(true);

@@ -60,8 +60,14 @@ public:
     void open(const QString &path);
     // A file from the recent list; one that is gone leaves the list.
     void openRecent(const QString &path);
-    // 保存: asks for a name and writes the text. Whether it was written.
+    // 新建: an empty text that belongs to no file yet, once unsaved changes
+    // are settled. Whether the text was emptied.
+    bool newText();
+    // 保存: writes the text back to its file; a text that has none is asked a
+    // name for. Whether it was written.
     bool save();
+    // 另存为: asks for a name and writes the text there.
+    bool saveAs();
     // Whether nothing unsaved stands in the way any more: there were no
     // changes, they were saved just now, or the user lets them go.
     bool settleUnsavedChanges();
@@ -76,15 +82,21 @@ public:
     // warning (`refusal` with %1 for the reason) and nothing comes back.
     std::optional<QByteArray> encoded(const QString &refusal);
 
-    // Asks for a name with `dialog` and writes `bytes` to it with
-    // `extension` appended. The name proposed is the source file's without
-    // its extension. The path written, or nothing.
+    // Asks for a name with `dialog` and writes `bytes` to it, with
+    // `extension` appended unless it already ends with it. A file that is
+    // there already is replaced only when the user agrees. The name proposed
+    // is the source file's without its extension. The path written, or
+    // nothing.
     std::optional<QString> writeThroughDialog(QFileDialog &dialog, Folder folder,
                                               const QString &extension, const QByteArray &bytes,
                                               const QString &failure);
     // The folder a file of this kind was last chosen in, in this run or an
     // earlier one; empty when none was.
     QString rememberedFolder(Folder folder) const;
+    // The file a name chosen in a dialog stands for: the name with
+    // `extension` appended, unless it ends with it already (in any letter
+    // case; for pages ".html" too).
+    static QString withExtension(const QString &chosen, const QString &extension);
 
     // The recent source files, newest first.
     QStringList recentFiles() const;
@@ -101,6 +113,7 @@ signals:
 private:
     std::optional<QString> load(const QString &path, std::optional<qsizetype> &cutAt);
     void setPath(const QString &path);
+    bool writeSource(const QString &path, const QByteArray &bytes);
     void setLineEnd(LineEnd lineEnd);
     void proposeFolder(QFileDialog &dialog, Folder folder) const;
     void rememberFolder(Folder folder, const QString &chosen) const;

@@ -1,18 +1,21 @@
 // What a keystroke costs the editor as its text grows: the suggestion list
-// refilled from the last character, on a 1 KB and on a 10 MB text; and what
-// colouring a whole opened text costs.
+// refilled from the last character, on a 1 KB and on a 10 MB text; what
+// colouring a whole opened text costs; and what the check of the page's
+// structure adds to a keystroke while it runs beside the typing.
 
 #include "corpus.h"
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "quietplatform.h"
 #include "sourcehighlighter.h"
+#include "structurecheck.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -63,6 +66,29 @@ void typeAtEnd(benchmark::State &state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2));
 }
 
+// Keystrokes with the events between them handled, as a person types: with
+// the structure check's pause ended at once, a check runs on its thread
+// all the while and its findings come back between keystrokes; without it,
+// the pause never ends. The difference is what the check costs typing.
+void typeWithStructureCheck(benchmark::State &state, bool checking)
+{
+    EditorWithText editor(static_cast<std::size_t>(state.range(0)));
+    auto *check = editor.editor()->document()->findChild<tesselvo::StructureCheck *>();
+    check->setPause(checking ? 0 : 24 * 3600 * 1000);
+    QTextCursor cursor(editor.editor()->document());
+    cursor.movePosition(QTextCursor::End);
+    for (auto _ : state) {
+        cursor.insertText(QStringLiteral("表"));
+        QApplication::processEvents();
+        cursor.deletePreviousChar();
+        QApplication::processEvents();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2));
+    check->setPause(24 * 3600 * 1000);
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+}
+
 // A whole text coloured and marked, as after opening a file.
 void highlightText(benchmark::State &state)
 {
@@ -83,6 +109,14 @@ void highlightText(benchmark::State &state)
 BENCHMARK(highlightText)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(sourceChanged)->Arg(1 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(typeAtEnd)->Arg(1 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(typeWithStructureCheck, checking, true)
+    ->Arg(1 << 10)
+    ->Arg(100 << 10)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(typeWithStructureCheck, not_checking, false)
+    ->Arg(1 << 10)
+    ->Arg(100 << 10)
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

@@ -15,7 +15,9 @@ public:
     int runDialog(QDialog &) override { return 0; }
     void showWarning(QWidget *, const QString &) override {}
     void openUrl(const QUrl &) override {}
+    void openFile(const QString &, std::function<void()>) override {}
     QString documentsFolder() override { return QString(); }
     SaveAnswer askSaveChanges(QWidget *, const QString &) override { return SaveAnswer::Discard; }
     RestoreAnswer askRestore(QWidget *, const QString &) override { return RestoreAnswer::Discard; }
+    bool askReplace(QWidget *, const QString &) override { return true; }
 };

@@ -6,6 +6,7 @@
 #include "page.h"
 #include "pagefile.h"
 #include "parallelpage.h"
+#include "structure.h"
 #include "translate.h"
 
 #include <algorithm>
@@ -48,6 +49,8 @@ const char kUsage[]
       "  --commands-only  translate keywords only inside commands (from \"<\"\n"
       "              to the next \">\"); the visible text stays as typed\n"
       "  --check     write no page: list what will not come out as meant,\n"
+      "              and where the page's structure is wrong (commands not\n"
+      "              closed, closed with nothing open, crossed or misplaced),\n"
       "              FILE:LINE:COLUMN: warning: MESSAGE (Chinese, in GBK in a\n"
       "              GBK locale, else UTF-8); exit status 1 when there is any\n"
       "  -h, --help  show this help\n"
@@ -203,26 +206,46 @@ int checkSource(SourceReader &reader, const std::string &inputName, const Option
     // The report is written a stretch at a time: a line may hold a finding
     // every few bytes.
     std::string report;
-    for (std::size_t at = 0; at < text.size(); ++lineNumber) {
+    const auto warn = [&](std::uint64_t column, std::string_view message) {
+        report += file;
+        report += ':';
+        report += std::to_string(lineNumber);
+        report += ':';
+        report += std::to_string(column);
+        report += ": warning: ";
+        terminal.append(report, message);
+        report += '\n';
+        ++findings;
+        if (report.size() >= 64 * 1024) {
+            std::cout.write(report.data(), static_cast<std::streamsize>(report.size()));
+            report.clear();
+        }
+    };
+    // The page's structure: after the word findings of the same line, by
+    // column. A place the word checks already name is left to them.
+    const std::vector<tesselvo::StructureFinding> structure
+        = tesselvo::checkStructure(text, opts.page);
+    std::size_t next = 0;
+    std::vector<std::size_t> wordColumns;
+    for (std::size_t at = 0; at < text.size() || next < structure.size(); ++lineNumber) {
         const std::size_t end = text.find('\n', at);
-        const std::size_t next = end == std::string::npos ? text.size() : end + 1;
-        const std::string_view line = std::string_view(text).substr(at, next - at);
-        for (const tesselvo::Finding &f : tesselvo::checkLine(line, state, opts.page).findings) {
-            report += file;
-            report += ':';
-            report += std::to_string(lineNumber);
-            report += ':';
-            report += std::to_string(f.column);
-            report += ": warning: ";
-            terminal.append(report, f.message);
-            report += '\n';
-            ++findings;
-            if (report.size() >= 64 * 1024) {
-                std::cout.write(report.data(), static_cast<std::streamsize>(report.size()));
-                report.clear();
+        const std::size_t after = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line = std::string_view(text).substr(at, after - at);
+        wordColumns.clear();
+        if (at < text.size()) {
+            for (const tesselvo::Finding &f :
+                 tesselvo::checkLine(line, state, opts.page).findings) {
+                warn(f.column, f.message);
+                wordColumns.push_back(f.column);
             }
         }
-        at = next;
+        for (; next < structure.size() && structure[next].place.line <= lineNumber; ++next) {
+            const tesselvo::StructureFinding &f = structure[next];
+            if (std::find(wordColumns.begin(), wordColumns.end(), f.place.column)
+                == wordColumns.end())
+                warn(f.place.column, f.message);
+        }
+        at = after;
     }
     std::cout.write(report.data(), static_cast<std::streamsize>(report.size()));
     std::cout.flush();

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -177,11 +178,47 @@ void FindReplaceDialog::present(bool replacing)
         m_findText->setText(selected);
     m_status->clear();
     adjustSize();
+    if (!isVisible())
+        placeBesideWindow();
     show();
     raise();
     activateWindow();
     m_findText->setFocus();
     m_findText->selectAll();
+}
+
+QPoint besideWindow(const QRect &window, const QSize &size, const QRect &screen)
+{
+    constexpr int kGap = 8;
+    QPoint at;
+    if (window.right() + kGap + size.width() <= screen.right() + 1)
+        at = QPoint(window.right() + 1 + kGap, window.top());
+    else if (window.left() - kGap - size.width() >= screen.left())
+        at = QPoint(window.left() - kGap - size.width(), window.top());
+    else if (window.bottom() + kGap + size.height() <= screen.bottom() + 1)
+        at = QPoint(window.left(), window.bottom() + 1 + kGap);
+    else
+        at = QPoint(window.left(), window.top() - kGap - size.height());
+    at.setX(std::clamp(at.x(), screen.left(),
+                       std::max(screen.left(), screen.right() + 1 - size.width())));
+    at.setY(std::clamp(at.y(), screen.top(),
+                       std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    return at;
+}
+
+void FindReplaceDialog::placeBesideWindow()
+{
+    const QWidget *main = m_editor->window();
+    const QScreen *screen = main->screen();
+    if (!screen)
+        return;
+    const QRect outer = main->frameGeometry();
+    // This window's frame will be as wide as the main window's.
+    const QRect inner = main->geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QSize size = sizeHint().expandedTo(this->size()).grownBy(frame);
+    move(besideWindow(outer, size, screen->availableGeometry())); // the frame's corner
 }
 
 Qt::CaseSensitivity FindReplaceDialog::caseSensitivity() const

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QStringView>
 
 class QCheckBox;
@@ -18,6 +21,11 @@ namespace tesselvo {
 // -1 when there is none.
 qsizetype findWhole(QStringView text, QStringView needle, qsizetype from, bool backward,
                     Qt::CaseSensitivity cs);
+
+// Where a window of `size` (frame included) goes beside `window` on `screen`
+// so that it covers none of it: right of it, else left, else below; only a
+// screen too small for all three puts it above, or over it at the last.
+QPoint besideWindow(const QRect &window, const QSize &size, const QRect &screen);
 
 enum class FindResult { Found, FoundAfterWrapping, NotFound };
 
@@ -56,6 +64,7 @@ public:
 
 private:
     void present(bool replacing);
+    void placeBesideWindow();
     bool find(bool backward);
     Qt::CaseSensitivity caseSensitivity() const;
 

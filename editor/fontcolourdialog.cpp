@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tesselvo {
@@ -49,6 +51,17 @@ QCheckBox *styleBox(QWidget *dialog, const char *name, const QString &text)
     return box;
 }
 
+constexpr char16_t kFontKey[] = u"editor/font";
+constexpr char16_t kColourKey[] = u"editor/colour";
+
+double luminance(const QColor &colour)
+{
+    const auto linear
+        = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
+        + 0.0722 * linear(colour.blueF());
+}
+
 // The size in points, also for a font given in pixels.
 int pointSizeOf(const QFont &font)
 {
@@ -59,12 +72,22 @@ int pointSizeOf(const QFont &font)
 
 } // namespace
 
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double x = luminance(a) + 0.05;
+    const double y = luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
+}
+
 FontColourDialog::FontColourDialog(QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("字体"));
 
     m_face = new QFontComboBox(this);
     m_face->setObjectName(QStringLiteral("faceChoice"));
+    // A typed name is taken only when it is an installed face's.
+    m_face->setInsertPolicy(QComboBox::NoInsert);
+    connect(m_face->lineEdit(), &QLineEdit::editingFinished, this, &FontColourDialog::settleFace);
     m_size = new QSpinBox(this);
     m_size->setObjectName(QStringLiteral("sizeChoice"));
     m_size->setRange(4, 96);
@@ -91,6 +114,16 @@ FontColourDialog::FontColourDialog(QWidget *owner) : QDialog(owner)
     m_sample->setForegroundRole(QPalette::Text);
     m_sample->setAutoFillBackground(true);
     m_sample->setFixedSize(320, 64);
+
+    m_refusal = new QLabel(this);
+    m_refusal->setObjectName(QStringLiteral("colourRefusal"));
+    m_refusal->setTextFormat(Qt::PlainText);
+    m_refusal->setWordWrap(true);
+    m_refusal->setFixedWidth(320);
+    QPalette warning = m_refusal->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+    m_refusal->setPalette(warning);
+    m_refusal->hide();
 
     // The face is typed into the box's own line, which holds the focus and
     // has no caption of its own; the sample's text says nothing of the
@@ -141,11 +174,70 @@ FontColourDialog::FontColourDialog(QWidget *owner) : QDialog(owner)
     form->addRow(QStringLiteral("样式:"), styles);
     form->addRow(QStringLiteral("颜色:"), m_colour);
     form->addRow(QStringLiteral("示例:"), m_sample);
+    form->addRow(QString(), m_refusal);
     form->addRow(buttons);
     // As small as its contents, and not to be resized.
     form->setSizeConstraint(QLayout::SetFixedSize);
 
     setCurrent(font(), palette().color(QPalette::Text));
+}
+
+void FontColourDialog::setBackground(const QColor &background)
+{
+    QPalette palette = m_sample->palette();
+    palette.setColor(QPalette::Base, background);
+    m_sample->setPalette(palette);
+    showSample();
+}
+
+bool FontColourDialog::loadChoice(QSettings &settings, QFont &font, QColor &colour)
+{
+    const QString kept = settings.value(kFontKey).toString();
+    const QColor keptColour(settings.value(kColourKey).toString());
+    QFont keptFont;
+    if (kept.isEmpty() || !keptColour.isValid() || !keptFont.fromString(kept))
+        return false;
+    font = keptFont;
+    colour = keptColour;
+    return true;
+}
+
+void FontColourDialog::saveChoice(QSettings &settings, const QFont &font, const QColor &colour)
+{
+    settings.setValue(kFontKey, font.toString());
+    settings.setValue(kColourKey, colour.name(QColor::HexRgb));
+}
+
+void FontColourDialog::accept()
+{
+    settleFace();
+    if (colourReads())
+        QDialog::accept();
+}
+
+// A name typed in the face box that is no installed face's goes back to
+// the face chosen before; one that is, in any letter case, is chosen.
+void FontColourDialog::settleFace()
+{
+    const int index = m_face->findText(m_face->currentText(), Qt::MatchFixedString);
+    if (index >= 0 && index != m_face->currentIndex())
+        m_face->setCurrentIndex(index);
+    else
+        m_face->setEditText(m_face->itemText(m_face->currentIndex()));
+}
+
+// Says why a colour cannot be taken, while it is the one chosen.
+bool FontColourDialog::colourReads()
+{
+    const QColor background = m_sample->palette().color(QPalette::Base);
+    const double ratio = contrastRatio(selectedColour(), background);
+    const bool reads = ratio >= kLeastContrast;
+    m_refusal->setText(reads ? QString()
+                             : QStringLiteral("这个颜色和编辑框的背景对比度只有 %1:1，低于 3:1，"
+                                              "文字会看不清。请另选一个颜色。")
+                                   .arg(ratio, 0, 'f', 1));
+    m_refusal->setVisible(!reads);
+    return reads;
 }
 
 void FontColourDialog::setCurrent(const QFont &font, const QColor &colour)
@@ -204,6 +296,7 @@ void FontColourDialog::showSample()
     QPalette palette = m_sample->palette();
     palette.setColor(QPalette::Text, selectedColour());
     m_sample->setPalette(palette);
+    colourReads();
 }
 
 } // namespace tesselvo

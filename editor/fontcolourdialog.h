@@ -8,9 +8,14 @@ class QCheckBox;
 class QComboBox;
 class QFontComboBox;
 class QLabel;
+class QSettings;
 class QSpinBox;
 
 namespace tesselvo {
+
+// The contrast of two colours as readability is measured, from 1 (the same
+// brightness) to 21 (black on white).
+double contrastRatio(const QColor &a, const QColor &b);
 
 // One compact dialog for the editor's appearance: face, size, style
 // (bold, slant, underline, strike-out) and text colour, with a sample of
@@ -22,14 +27,30 @@ class FontColourDialog : public QDialog
 public:
     explicit FontColourDialog(QWidget *owner = nullptr);
 
+    // Below this contrast with the background a colour is refused.
+    static constexpr double kLeastContrast = 3.0;
+
     void setCurrent(const QFont &font, const QColor &colour);
+    // The editor's background, which the sample shows and the colour must
+    // read on.
+    void setBackground(const QColor &background);
     QFont selectedFont() const { return m_chosen; }
     QColor selectedColour() const;
+
+    // The choice as kept between runs; false when none was kept.
+    static bool loadChoice(QSettings &settings, QFont &font, QColor &colour);
+    static void saveChoice(QSettings &settings, const QFont &font, const QColor &colour);
+
+    // Closes with 确定 only for a colour that reads on the background and a
+    // face that is installed.
+    void accept() override;
 
 private:
     void selectColour(const QColor &colour);
     void onColourPicked(int index);
     void showSample();
+    bool colourReads();
+    void settleFace();
 
     QFontComboBox *m_face = nullptr;
     QSpinBox *m_size = nullptr;
@@ -39,6 +60,7 @@ private:
     QCheckBox *m_strikeOut = nullptr;
     QComboBox *m_colour = nullptr;
     QLabel *m_sample = nullptr;
+    QLabel *m_refusal = nullptr; // why the colour cannot be taken
     // What was handed in, changed only in the settings the user touches.
     QFont m_chosen;
     int m_lastColourIndex = 0;

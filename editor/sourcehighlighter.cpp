@@ -36,6 +36,7 @@ constexpr Style kStyles[] = {
     {SourceHighlighter::Kind::SuffixMistake, 0, QTextCharFormat::WaveUnderline, 0xFFFF0000},
     {SourceHighlighter::Kind::KeywordInText, 0, QTextCharFormat::SingleUnderline, 0xFFFF8000},
     {SourceHighlighter::Kind::BrowserNote, 0, QTextCharFormat::DashUnderline, 0xFF0070C0},
+    {SourceHighlighter::Kind::StructureMistake, 0, QTextCharFormat::DotLine, 0xFFC000C0},
 };
 
 // Relative luminance, as contrast between text and background is measured.
@@ -103,6 +104,10 @@ QTextCharFormat SourceHighlighter::format(Kind kind)
             f.setUnderlineColor(QColor::fromRgba(style.underlineColour));
         }
     }
+    // Qt's wave is a pixel or two high at the usual sizes, too faint alone
+    // for what a mistake mark says: a pale red behind the characters too.
+    if (kind == Kind::SuffixMistake)
+        f.setBackground(QColor(0xFF, 0xC4, 0xC4));
     return f;
 }
 
@@ -158,6 +163,21 @@ void SourceHighlighter::setView(QPlainTextEdit *view)
     connect(view, &QPlainTextEdit::updateRequest, m_shownTimer, qOverload<>(&QTimer::start));
     recolour(0, std::numeric_limits<int>::max());
     m_shownTimer->start();
+}
+
+void SourceHighlighter::setStructureMarks(const QList<StructureMark> &marks)
+{
+    m_structure.clear();
+    m_structure.reserve(static_cast<std::size_t>(marks.size()));
+    for (const StructureMark &m : marks) {
+        QTextCursor stretch(m_document);
+        stretch.setPosition(std::min(m.position, m_document->characterCount() - 1));
+        stretch.setPosition(std::min(m.position + m.length, m_document->characterCount() - 1),
+                            QTextCursor::KeepAnchor);
+        m_structure.push_back({stretch, m.message});
+    }
+    recolour(0, std::numeric_limits<int>::max());
+    colourShown();
 }
 
 void SourceHighlighter::rehighlight()
@@ -467,6 +487,46 @@ void SourceHighlighter::checkBlock(const QTextBlock &block, LineState &state, bo
         }
         mark.setToolTip(tip);
         markBytes(f.start, f.length, mark);
+    }
+    // Characters GBK cannot hold, which the line's bytes show as "?": a save
+    // or compile would refuse them.
+    for (qsizetype b = 0; b < textBytes; ++b) {
+        const qsizetype unit = m_unitOfByte[static_cast<std::size_t>(b)];
+        if (bytes[b] != '?' || text[unit] == u'?')
+            continue;
+        const bool pair = text[unit].isHighSurrogate() && unit + 1 < text.size()
+            && text[unit + 1].isLowSurrogate();
+        const char32_t c
+            = pair ? QChar::surrogateToUcs4(text[unit], text[unit + 1]) : text[unit].unicode();
+        QTextCharFormat refused = shownFormat(Kind::SuffixMistake);
+        refused.setToolTip(QStringLiteral("字符“%1”(U+%2)无法用 GBK 编码，保存源文件或编译成网页时"
+                                          "会被拒绝。请删除或换掉它。")
+                               .arg(text.mid(unit, pair ? 2 : 1))
+                               .arg(QString::number(static_cast<uint>(c), 16)
+                                        .toUpper()
+                                        .rightJustified(4, QLatin1Char('0'))));
+        mark(static_cast<int>(unit), pair ? 2 : 1, refused);
+    }
+    // The page's structure, from its last check.
+    const int blockStart = block.position();
+    const int blockEnd = blockStart + static_cast<int>(text.size());
+    auto it = std::lower_bound(
+        m_structure.begin(), m_structure.end(), blockStart,
+        [](const Structure &s, int at) { return s.stretch.selectionStart() < at; });
+    for (; it != m_structure.end() && it->stretch.selectionStart() <= blockEnd; ++it) {
+        const int from = it->stretch.selectionStart() - blockStart;
+        int to = std::min(it->stretch.selectionEnd(), blockEnd) - blockStart;
+        if (to <= from) // a word emptied by an edit, or a place at the line's end
+            to = std::min(from + 1, static_cast<int>(text.size()));
+        if (to <= from)
+            continue;
+        const bool worded = std::any_of(checked.findings.begin(), checked.findings.end(),
+                                        [&](const Finding &f) { return unitAt(f.start) == from; });
+        if (worded)
+            continue;
+        QTextCharFormat mark = shownFormat(Kind::StructureMistake);
+        mark.setToolTip(it->message);
+        this->mark(from, to - from, mark);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "checks.h"
 #include "gbktext.h"
 #include "page.h"
+#include "structurecheck.h"
 
 #include <QObject>
 #include <QTextBlock>
@@ -45,6 +46,7 @@ public:
         SuffixMistake, // a suffix or group heading inside a command
         KeywordInText, // a keyword outside the commands
         BrowserNote, // a command word that today's browsers ignore or read otherwise
+        StructureMistake, // where the page's structure is wrong (see StructureCheck)
     };
 
     explicit SourceHighlighter(QTextDocument *document);
@@ -73,6 +75,13 @@ public:
     // The editor whose shown lines are coloured. Without one, every line
     // counts as shown.
     void setView(QPlainTextEdit *view);
+
+    // The findings of the last check of the page's structure, each marked
+    // with its message as tooltip. They move with the text as it is edited
+    // until the next check replaces them; where a word finding starts at
+    // the same place, the word finding is shown.
+    void setStructureMarks(const QList<StructureMark> &marks);
+    int structureMarkCount() const { return static_cast<int>(m_structure.size()); }
 
     // Whether every line has been checked, so that the shown colours are
     // final.
@@ -139,6 +148,13 @@ private:
     int m_shownFirst = 0;
     int m_recolourFrom = 0;
     int m_recolourTo = std::numeric_limits<int>::max();
+
+    struct Structure
+    {
+        QTextCursor stretch; // its selection moves with the text
+        QString message;
+    };
+    std::vector<Structure> m_structure; // in the text's order
 
     std::vector<qsizetype> m_unitOfByte; // reused from line to line
     std::vector<QTextCharFormat> m_formats; // the look of the line being coloured

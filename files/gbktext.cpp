@@ -253,11 +253,21 @@ QString UnencodableCharacter::message() const
 
 namespace {
 
+// What becomes of a character GBK cannot hold.
+enum class Unencodable { Fail, Question, Escape };
+
+void appendEscape(QByteArray &out, char32_t c)
+{
+    out.append('\0');
+    out.append(QByteArray::number(static_cast<uint>(c), 16).toUpper());
+    out.append(';');
+}
+
 // The one encoder. `unitOfByte`, when given, receives for each byte written
-// the index of the UTF-16 unit it stands for. Lenient, a character GBK
-// cannot hold becomes "?" instead of failing the text.
+// the index of the UTF-16 unit it stands for. A character GBK cannot hold
+// fails the text, or becomes "?" or its escaped form.
 EncodedText encode(QStringView text, LineEnd lineEnd, std::vector<qsizetype> *unitOfByte,
-                   bool lenient)
+                   Unencodable unencodable)
 {
     EncodedText result;
     QByteArray &out = result.bytes;
@@ -275,7 +285,9 @@ EncodedText encode(QStringView text, LineEnd lineEnd, std::vector<qsizetype> *un
             c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
             ++i;
         }
-        if (c == '\n') {
+        if (unencodable == Unencodable::Escape && (c == 0 || QChar::isSurrogate(c))) {
+            appendEscape(out, c);
+        } else if (c == '\n') {
             if (lineEnd == LineEnd::CrLf)
                 out.append('\r');
             out.append('\n');
@@ -290,8 +302,10 @@ EncodedText encode(QStringView text, LineEnd lineEnd, std::vector<qsizetype> *un
             if (code > 0xFF)
                 out.append(static_cast<char>(code >> 8));
             out.append(static_cast<char>(code & 0xFF));
-        } else if (lenient) {
+        } else if (unencodable == Unencodable::Question) {
             out.append('?');
+        } else if (unencodable == Unencodable::Escape) {
+            appendEscape(out, c);
         } else {
             result.error = UnencodableCharacter {c, line, column};
             result.bytes.clear();
@@ -308,13 +322,44 @@ EncodedText encode(QStringView text, LineEnd lineEnd, std::vector<qsizetype> *un
 
 EncodedText encodeGbk(QStringView text, LineEnd lineEnd)
 {
-    return encode(text, lineEnd, nullptr, false);
+    return encode(text, lineEnd, nullptr, Unencodable::Fail);
 }
 
 QByteArray encodeGbkLine(QStringView line, std::vector<qsizetype> &unitOfByte)
 {
     unitOfByte.clear();
-    return encode(line, LineEnd::Lf, &unitOfByte, true).bytes;
+    return encode(line, LineEnd::Lf, &unitOfByte, Unencodable::Question).bytes;
+}
+
+QByteArray encodeGbkEscaped(QStringView text, LineEnd lineEnd)
+{
+    return encode(text, lineEnd, nullptr, Unencodable::Escape).bytes;
+}
+
+// The text between the escaped forms is plain GBK; a form always stands
+// between two whole characters, never inside a line end.
+QString decodeGbkEscaped(QByteArrayView bytes, LineEnd lineEnd)
+{
+    QString text;
+    qsizetype from = 0;
+    while (from <= bytes.size()) {
+        const qsizetype zero = bytes.indexOf('\0', from);
+        const qsizetype end = zero < 0 ? bytes.size() : zero;
+        decodeSome(bytes.sliced(from, end - from), lineEnd, true, text);
+        if (zero < 0)
+            break;
+        const qsizetype semicolon = bytes.indexOf(';', zero + 1);
+        const qsizetype digits = semicolon - zero - 1;
+        bool ok = false;
+        const uint c = semicolon < 0 || digits < 1 || digits > 6
+            ? 0
+            : QByteArrayView(bytes.sliced(zero + 1, digits)).toUInt(&ok, 16);
+        if (!ok || c > 0x10FFFF)
+            break;
+        appendCodePoint(text, c);
+        from = semicolon + 1;
+    }
+    return text;
 }
 
 } // namespace tesselvo

@@ -99,4 +99,17 @@ EncodedText encodeGbk(QStringView text, LineEnd lineEnd);
 // byte, `unitOfByte` receives the index of the UTF-16 unit it stands for.
 QByteArray encodeGbkLine(QStringView line, std::vector<qsizetype> &unitOfByte);
 
+// The bytes a save writes, except that a character GBK cannot hold (and a
+// zero character or a lone surrogate, which no save writes either) is kept
+// as a zero byte, its code in hexadecimal digits and ";" (U+1F600 becomes
+// "\0" "1F600;"). A saved text never holds a zero byte, so the form cannot
+// be mistaken for text, and text that a save takes comes out byte for byte
+// as the save writes it.
+QByteArray encodeGbkEscaped(QStringView text, LineEnd lineEnd);
+
+// The text encodeGbkEscaped was given, from its bytes written in that
+// line-end style. A zero byte that starts no such form ends the text, as it
+// does in decodeGbk.
+QString decodeGbkEscaped(QByteArrayView bytes, LineEnd lineEnd);
+
 } // namespace tesselvo

@@ -17,7 +17,8 @@ class QSaveFile;
 // cut loses at most the last few seconds of typing. Each running editor has
 // its own recovery file in the program's data folder, named after its process
 // and guarded by a lock that the editor holds while it runs:
-//   recovery-<pid>.rrr   the bytes a save would write
+//   recovery-<pid>.rrr   the bytes a save would write, a character GBK
+//                        cannot hold escaped (encodeGbkEscaped)
 //   recovery-<pid>.info  the source file they belong to and their line ends
 //   recovery-<pid>.lock  held by the running editor
 // A recovery file whose lock can be taken was left by an editor that did not

@@ -1,10 +1,14 @@
 #include "controls.h"
 
+#include "settings.h"
+
 #include <QEvent>
+#include <QHeaderView>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QTimer>
+#include <QTreeView>
 
 namespace tesselvo {
 
@@ -71,8 +75,49 @@ void WrappingLabel::paintEvent(QPaintEvent *)
     }
 }
 
+namespace {
+
+constexpr char16_t kFileDialogSizeKey[] = u"dialogs/fileSize";
+
+QSize keptFileDialogSize()
+{
+    const QSize kept = programSettings()->value(kFileDialogSizeKey).toSize();
+    return kept.isValid() && !kept.isEmpty() ? kept : kFileDialogSize;
+}
+
+// Every file dialog opens at the size the user last left one at, in this run
+// or an earlier one.
+class KeepFileDialogSize : public QObject
+{
+public:
+    explicit KeepFileDialogSize(QWidget *dialog) : QObject(dialog), m_dialog(dialog) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_dialog)
+            return false;
+        if (event->type() == QEvent::Show) {
+            m_dialog->resize(keptFileDialogSize());
+            // The name gives way, not the size, type and date.
+            if (auto *details = m_dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+                QHeaderView *header = details->header();
+                header->setStretchLastSection(false);
+                header->setSectionResizeMode(QHeaderView::ResizeToContents);
+                header->setSectionResizeMode(0, QHeaderView::Stretch);
+            }
+        } else if (event->type() == QEvent::Hide)
+            programSettings()->setValue(kFileDialogSizeKey, m_dialog->size());
+        return false;
+    }
+
+private:
+    QWidget *m_dialog;
+};
+
+} // namespace
+
 QFileDialog *fileDialog(QWidget *owner, const char *name, const QString &title,
-                        QFileDialog::AcceptMode mode, const QString &filter)
+                        QFileDialog::AcceptMode mode, const QStringList &filters)
 {
     auto *dialog = new QFileDialog(owner);
     dialog->setObjectName(QString::fromUtf8(name));
@@ -82,10 +127,12 @@ QFileDialog *fileDialog(QWidget *owner, const char *name, const QString &title,
     dialog->setAcceptMode(mode);
     dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                         : QFileDialog::AnyFile);
-    dialog->setNameFilter(filter);
-    // A file is saved to the chosen name plus its extension, not to the file
-    // picked, so the dialog's question about replacing that file would be
-    // misleading.
+    dialog->setNameFilters(filters);
+    dialog->installEventFilter(new KeepFileDialogSize(dialog));
+    dialog->resize(keptFileDialogSize());
+    // A file is saved to the chosen name with its extension, which may not be
+    // the name the dialog sees: the question about replacing a file is asked
+    // of the file that will be written, once the dialog is closed.
     if (mode == QFileDialog::AcceptSave)
         dialog->setOption(QFileDialog::DontConfirmOverwrite);
     return dialog;

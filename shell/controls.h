@@ -59,9 +59,12 @@ Edit *editBox(QWidget *client, const char *name, int left, int top, int width, i
 }
 
 // One of the window's open or save dialogs, with its object name, title and
-// filter; it blocks the window and stays in view while open.
+// filters; it blocks the window and stays in view while open. The file
+// dialogs open at the size the user last gave one, at first wide enough to
+// show every column of the file list.
 QFileDialog *fileDialog(QWidget *owner, const char *name, const QString &title,
-                        QFileDialog::AcceptMode mode, const QString &filter);
+                        QFileDialog::AcceptMode mode, const QStringList &filters);
+inline constexpr QSize kFileDialogSize {800, 500};
 
 // A window that blocks the main window while it is open: it can be closed
 // but not minimised, since a minimised one would leave the main window

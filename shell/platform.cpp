@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -86,6 +87,36 @@ void DesktopPlatform::openUrl(const QUrl &url)
     QDesktopServices::openUrl(url);
 }
 
+// On X11 and Wayland desktops xdg-open finds the program; it fails when
+// there is none, which the desktop services would not tell.
+void DesktopPlatform::openFile(const QString &path, std::function<void()> failed)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    auto *opener = new QProcess;
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({path});
+    opener->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::errorOccurred, opener,
+                     [opener, failed](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         opener->deleteLater();
+                         if (failed)
+                             failed();
+                     });
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, failed](int code, QProcess::ExitStatus status) {
+                         opener->deleteLater();
+                         if ((status != QProcess::NormalExit || code != 0) && failed)
+                             failed();
+                     });
+    opener->start();
+#else
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)) && failed)
+        failed();
+#endif
+}
+
 QString DesktopPlatform::documentsFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -121,6 +152,23 @@ Platform::RestoreAnswer DesktopPlatform::askRestore(QWidget *parent, const QStri
     box.setEscapeButton(restore);
     box.exec();
     return box.clickedButton() == restore ? RestoreAnswer::Restore : RestoreAnswer::Discard;
+}
+
+} // namespace tesselvo
+
+namespace tesselvo {
+
+// Closing the question without an answer keeps the file.
+bool DesktopPlatform::askReplace(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("TesselvoV1.31"), text,
+                    QMessageBox::NoButton, parent);
+    QPushButton *replace = box.addButton(QStringLiteral("替换"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == replace;
 }
 
 } // namespace tesselvo

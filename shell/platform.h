@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -30,6 +31,10 @@ public:
     // Hands the address to the desktop (browser, picture viewer) without
     // waiting for the program it starts.
     virtual void openUrl(const QUrl &url) = 0;
+    // Opens the file with the program the desktop has for its kind, without
+    // waiting for it; `failed` runs, perhaps a little later, when there is
+    // no such program or it could not be started.
+    virtual void openFile(const QString &path, std::function<void()> failed) = 0;
 
     // The user's documents folder; the home folder on a system without one.
     virtual QString documentsFolder() = 0;
@@ -43,6 +48,9 @@ public:
     // Asks whether to bring back text left by an editor that did not end
     // cleanly: 恢复 or 丢弃.
     virtual RestoreAnswer askRestore(QWidget *parent, const QString &text) = 0;
+
+    // Asks whether an existing file may be replaced: 替换 (true) or 取消.
+    virtual bool askReplace(QWidget *parent, const QString &text) = 0;
 };
 
 // Hides the name completers' lists of a dialog that has closed, now and
@@ -56,9 +64,11 @@ public:
     int runDialog(QDialog &dialog) override;
     void showWarning(QWidget *parent, const QString &text) override;
     void openUrl(const QUrl &url) override;
+    void openFile(const QString &path, std::function<void()> failed) override;
     QString documentsFolder() override;
     SaveAnswer askSaveChanges(QWidget *parent, const QString &text) override;
     RestoreAnswer askRestore(QWidget *parent, const QString &text) override;
+    bool askReplace(QWidget *parent, const QString &text) override;
 };
 
 } // namespace tesselvo

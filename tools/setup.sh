@@ -11,7 +11,7 @@ packages=(
     # 实时预览 draws the page with the browser engine, which runs in a
     # process of its own (libqt6webenginecore6-bin).
     qt6-webengine-dev libqt6webenginecore6-bin
-    libcurl4-openssl-dev
+    libcurl4-openssl-dev libtidy-dev
     libgtest-dev libbenchmark-dev time
     fonts-wqy-microhei fonts-arphic-ukai fonts-arphic-uming xdg-utils
 )

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -29,6 +30,9 @@ public:
     QStringList proposals; // the name each file dialog proposed
     QList<SaveAnswer> saveAnswers; // in order; without one the question is cancelled
     QList<RestoreAnswer> restoreAnswers; // in order; without one the text is restored
+    QList<bool> replaceAnswers; // in order; without one the file is kept (取消)
+    QStringList replaceQuestions;
+    bool openingFails = false; // no program on the desktop opens a file
     QStringList questions; // the save and restore questions asked
     QStringList warnings;
     QList<QUrl> openedUrls;
@@ -36,6 +40,10 @@ public:
     // Looks at a window while it would be on screen and answers it; without
     // one every window is closed at once (rejected).
     std::function<int(QDialog &)> onDialog;
+    // With this, file dialogs are the real ones, run as the desktop runs
+    // them: it is called once a dialog is on screen and works it as a person
+    // does (typing, clicking, accepting); the dialog's choice is the answer.
+    std::function<void(QFileDialog &)> workFileDialog;
 
     std::optional<QString> runFileDialog(QFileDialog &dialog) override
     {
@@ -45,6 +53,10 @@ public:
         dialogFolders << dialog.directory().absolutePath();
         const QString proposed = dialog.selectedFiles().value(0);
         proposals << (QFileInfo(proposed).isDir() ? QString() : QFileInfo(proposed).fileName());
+        if (workFileDialog) {
+            QTimer::singleShot(0, &dialog, [this, &dialog] { workFileDialog(dialog); });
+            return tesselvo::DesktopPlatform().runFileDialog(dialog);
+        }
         const QString answer = fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
         if (answer.isNull())
             return std::nullopt;
@@ -72,6 +84,13 @@ public:
 
     void openUrl(const QUrl &url) override { openedUrls << url; }
 
+    void openFile(const QString &path, std::function<void()> failed) override
+    {
+        openedUrls << QUrl::fromLocalFile(path);
+        if (openingFails)
+            failed();
+    }
+
     QString documentsFolder() override { return documents; }
 
     SaveAnswer askSaveChanges(QWidget *, const QString &text) override
@@ -84,6 +103,12 @@ public:
     {
         questions << text;
         return restoreAnswers.isEmpty() ? RestoreAnswer::Restore : restoreAnswers.takeFirst();
+    }
+
+    bool askReplace(QWidget *, const QString &text) override
+    {
+        replaceQuestions << text;
+        return !replaceAnswers.isEmpty() && replaceAnswers.takeFirst();
     }
 };
 

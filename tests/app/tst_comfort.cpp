@@ -1,15 +1,23 @@
-// Preview, page options, keyboard shortcuts and dropped files.
+// Preview, page options, keyboard shortcuts, moving between the panes,
+// what the state line says and dropped files.
 
 #include "gbktext.h"
+#include "panefocus.h"
 #include "windowtest.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTreeWidget>
 
 using tesselvo::MainWindow;
 
@@ -23,6 +31,13 @@ private slots:
     void shortcutsReachHandlers();
     void droppedSourceOpens_data();
     void droppedSourceOpens();
+    void newAndQuitAskFirst();
+    void altKeysOpenMenus();
+    void f6MovesBetweenPanes();
+    void suggestionByKeyboard();
+    void stateLineSaysWhatWasDone();
+    void openingFailureSaid();
+    void utf8PageDeclaresItsEncoding();
 
 private:
     void drop(const QUrl &url);
@@ -96,6 +111,8 @@ void TestComfort::shortcutsReachHandlers_data()
     QTest::addColumn<int>("opened"); // addresses handed to the desktop
     QTest::newRow("Ctrl+O opens") << QKeySequence(Qt::CTRL | Qt::Key_O) << "通用对话框2" << 0;
     QTest::newRow("Ctrl+S saves") << QKeySequence(Qt::CTRL | Qt::Key_S) << "通用对话框1" << 0;
+    QTest::newRow("Ctrl+Shift+S saves as")
+        << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) << "通用对话框1" << 0;
     QTest::newRow("Ctrl+B compiles") << QKeySequence(Qt::CTRL | Qt::Key_B) << "通用对话框3" << 0;
     QTest::newRow("F5 previews") << QKeySequence(Qt::Key_F5) << QString() << 1;
 }
@@ -157,6 +174,175 @@ void TestComfort::droppedSourceOpens()
                  qPrintable(platform->warnings[0]));
     }
     QVERIFY(platform->dialogsShown.isEmpty());
+}
+
+// Ctrl+N and Ctrl+Q ask about unsaved changes; 取消 keeps text and window.
+void TestComfort::newAndQuitAskFirst()
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    editor()->setFocus();
+    QTest::keyClicks(editor(), "<b>");
+    QTest::keySequence(editor(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    QTest::keySequence(editor(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QCOMPARE(platform->questions.size(), 2);
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<b>"));
+    QVERIFY(window->isVisible());
+
+    platform->saveAnswers << FakePlatform::SaveAnswer::Discard;
+    QTest::keySequence(editor(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    QCOMPARE(editor()->toPlainText(), QString());
+    QTest::keyClicks(editor(), "x");
+    platform->saveAnswers << FakePlatform::SaveAnswer::Discard;
+    QTest::keySequence(editor(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QCOMPARE(platform->questions.size(), 4);
+    QVERIFY(!window->isVisible());
+}
+
+// The menus' texts have no "&"; Alt and the letter open them all the same.
+void TestComfort::altKeysOpenMenus()
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    editor()->setFocus();
+    const QList<QAction *> tops = window->menuBar()->actions();
+    const std::pair<Qt::Key, QString> keys[] = {{Qt::Key_F, QStringLiteral("文件")},
+                                                {Qt::Key_E, QStringLiteral("编辑")},
+                                                {Qt::Key_H, QStringLiteral("帮助")}};
+    for (const auto &[key, title] : keys) {
+        QTest::keyClick(editor(), key, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->title(), title);
+        menu->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        window->menuBar()->setActiveAction(nullptr);
+    }
+    QCOMPARE(editor()->toPlainText(), QString());
+}
+
+// F6 and Shift+F6 go round tree, editor and list; Tab stays in the editor
+// as a tab. The focused pane wears a frame; the others show their
+// selections in grey.
+void TestComfort::f6MovesBetweenPanes()
+{
+    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("树型框1"));
+    auto *list = window->findChild<QListWidget *>(QStringLiteral("列表框1"));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    editor()->setFocus();
+    QTest::keyClick(editor(), Qt::Key_Tab);
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("\t"));
+    editor()->selectAll();
+
+    const auto framed = [this]() {
+        QRect frame;
+        for (QWidget *strip : window->findChildren<QWidget *>(QStringLiteral("paneFrame")))
+            if (strip->isVisible())
+                frame |= strip->geometry();
+        return frame;
+    };
+    const QList<std::pair<Qt::KeyboardModifiers, QWidget *>> moves
+        = {{Qt::NoModifier, list},    {Qt::NoModifier, tree},    {Qt::NoModifier, editor()},
+           {Qt::ShiftModifier, tree}, {Qt::ShiftModifier, list}, {Qt::ShiftModifier, editor()}};
+    for (const auto &[modifiers, to] : moves) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, modifiers);
+        QTRY_COMPARE(QApplication::focusWidget(), to);
+        const QRect frame = framed();
+        QVERIFY(frame.contains(to->geometry()));
+        QVERIFY(frame.width() <= to->width() + 2 * (tesselvo::PaneFocus::kFrameWidth + 1));
+        const QColor selection = editor()->palette().color(QPalette::Active, QPalette::Highlight);
+        QCOMPARE(selection == tesselvo::PaneFocus::inactiveSelection(), to != editor());
+    }
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("\t"));
+}
+
+// The list takes Enter as a double-click; either way typing goes on in the
+// editor after the word.
+void TestComfort::suggestionByKeyboard()
+{
+    auto *list = window->findChild<QListWidget *>(QStringLiteral("列表框1"));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    editor()->setPlainText(QStringLiteral("<表"));
+    QCOMPARE(list->count(), 2);
+    list->setFocus();
+    list->setCurrentRow(1);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<表格框距"));
+    QCOMPARE(QApplication::focusWidget(), editor());
+    QTest::keyClicks(QApplication::focusWidget(), "=1>");
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<表格框距=1>"));
+}
+
+// After a save or a compile the state line names the file written, until
+// the text changes.
+void TestComfort::stateLineSaysWhatWasDone()
+{
+    auto *state = window->findChild<QLabel *>(QStringLiteral("标签4"));
+    editor()->setPlainText(QStringLiteral("<开始>"));
+    platform->fileAnswers << dir->filePath(QStringLiteral("page"));
+    window->onCompilePage();
+    QVERIFY2(state->toolTip().startsWith(QStringLiteral("网页已保存到 ")),
+             qPrintable(state->text()));
+    QVERIFY2(state->toolTip().endsWith(QDir::toNativeSeparators(dir->filePath("page.htm"))),
+             qPrintable(state->toolTip()));
+    QVERIFY(state->text().contains(QStringLiteral("page.htm")));
+
+    platform->fileAnswers << dir->filePath(QStringLiteral("notes"));
+    window->onSaveSource();
+    QVERIFY2(state->text().startsWith(QStringLiteral("源文件已保存到 ")),
+             qPrintable(state->text()));
+    QTest::keyClicks(editor(), "x");
+    QVERIFY2(state->text().startsWith(QStringLiteral("notes.rrr（有未保存的修改）")),
+             qPrintable(state->text()));
+    window->onSaveSource(); // in place
+    QVERIFY2(state->text().startsWith(QStringLiteral("源文件已保存到 ")),
+             qPrintable(state->text()));
+    QCOMPARE(platform->dialogsShown.size(), 2);
+}
+
+// With no program on the desktop to open them, the preview and the colour
+// chart are not opened in silence.
+void TestComfort::openingFailureSaid()
+{
+    platform->openingFails = true;
+    editor()->setPlainText(QStringLiteral("<开始>"));
+    window->onPreviewPage();
+    window->onShowColourChart();
+    QCOMPARE(platform->warnings.size(), 2);
+    QCOMPARE(platform->openedUrls.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString file = QDir::toNativeSeparators(platform->openedUrls[i].toLocalFile());
+        QVERIFY2(platform->warnings[i].contains(QStringLiteral("“%1”").arg(file)),
+                 qPrintable(platform->warnings[i]));
+    }
+    QVERIFY(platform->warnings[0].startsWith(QStringLiteral("无法打开预览网页")));
+    QVERIFY(platform->warnings[1].startsWith(QStringLiteral("无法打开颜色图表")));
+}
+
+// A UTF-8 page always says its encoding: ticking UTF-8 ticks 写明编码 and
+// holds it; unticked again, the box is free.
+void TestComfort::utf8PageDeclaresItsEncoding()
+{
+    platform->onDialog = [](QDialog &dialog) {
+        auto *declare = dialog.findChild<QCheckBox *>(QStringLiteral("declareCharset"));
+        auto *utf8 = dialog.findChild<QCheckBox *>(QStringLiteral("utf8"));
+        declare->setChecked(false);
+        utf8->setChecked(true);
+        [&] {
+            QVERIFY(declare->isChecked());
+            QVERIFY(!declare->isEnabled());
+            utf8->setChecked(false);
+            QVERIFY(declare->isEnabled());
+            utf8->setChecked(true);
+        }();
+        return int(QDialog::Accepted);
+    };
+    window->onPageOptions();
+    QVERIFY(window->pages().options().utf8);
+    QVERIFY(window->pages().options().declareCharset);
 }
 
 QTEST_MAIN(TestComfort)

@@ -233,11 +233,12 @@ void TestMainWindow::menus()
     for (QAction *top : tops)
         seen << top->text();
     QCOMPARE(seen, (QStringList {"文件", "编辑", "帮助"}));
-    const QList<QStringList> items = {{"打开", "最近打开", "保存", "字体", "语法着色",
-                                       "查看颜色图表", "编译成网页", "预览网页", "实时预览", "网页选项"},
-                                      {"撤销", "重做", "剪切", "复制", "粘贴", "全选", "查找…",
-                                       "替换…", "查找下一个", "查找上一个"},
-                                      {"编辑格式", "命令后缀", "关于"}};
+    const QList<QStringList> items
+        = {{"新建", "打开…", "最近打开", "保存", "另存为…", "编译成网页…", "预览网页", "实时预览", "检查网页结构", "网页选项…",
+            "字体…", "语法着色", "查看颜色图表", "退出"},
+           {"撤销", "重做", "剪切", "复制", "粘贴", "全选", "查找…", "替换…", "查找下一个",
+            "查找上一个"},
+           {"编辑格式", "命令后缀", "关于"}};
     for (int i = 0; i < tops.size(); ++i) {
         seen.clear();
         for (QAction *a : tops[i]->menu()->actions())
@@ -258,10 +259,27 @@ void TestMainWindow::menus()
 
     editor()->setPlainText(QStringLiteral("<开始>"));
     platform->fileAnswers.append(dir->filePath(QStringLiteral("viaMenu")));
-    menuItem(QStringLiteral("文件"), QStringLiteral("编译成网页"))->trigger();
+    menuItem(QStringLiteral("文件"), QStringLiteral("编译成网页…"))->trigger();
     QCOMPARE(platform->dialogsShown, QStringList {QStringLiteral("通用对话框3")});
-    QCOMPARE(platform->dialogFilters, QStringList {QStringLiteral("网页文件 (*.htm)")});
+    QCOMPARE(platform->dialogFilters,
+             QStringList {QStringLiteral("网页 (*.htm *.html);所有文件 (*)")});
     QCOMPARE(readFile(dir->filePath(QStringLiteral("viaMenu.htm"))), QByteArray("<html>"));
+
+    // The page's structure on request (F7): the unclosed 表格 gets its mark.
+    QAction *check = menuItem(QStringLiteral("文件"), QStringLiteral("检查网页结构"));
+    QCOMPARE(check->shortcut(), QKeySequence(Qt::Key_F7));
+    editor()->setPlainText(
+        QStringLiteral("<开始><头部><标题>网页</标题></头部><身体><表格></身体><结束>"));
+    check->trigger();
+    const QTextBlock block = editor()->document()->firstBlock();
+    const auto tipAt = [&](int offset) {
+        for (const QTextLayout::FormatRange &range : block.layout()->formats())
+            if (offset >= range.start && offset < range.start + range.length
+                && range.format.hasProperty(QTextFormat::TextToolTip))
+                return range.format.toolTip();
+        return QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(tipAt(29).contains(QStringLiteral("“表格”没有结束")), 10000);
 }
 
 void TestMainWindow::fileDialogTitles_data()
@@ -422,12 +440,17 @@ void TestMainWindow::suggestionReplacesLastCharacter()
     window->onSuggestionChosen(); // nothing selected: nothing happens
     QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>\n<表"));
 
+    activate();
     QListWidgetItem *table = suggestions()->item(0);
     doubleClick(suggestions(), suggestions()->visualItemRect(table));
     QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>\n<表格.."));
     QCOMPARE(suggested(), QStringList());
+    // The next keys go on after the word, in the editor.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor()));
+    QTest::keyClicks(QApplication::focusWidget(), ">x");
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>\n<表格..>x"));
     QCOMPARE(tesselvo::encodeGbk(editor()->toPlainText(), tesselvo::LineEnd::Lf).bytes,
-             QByteArray("<\xBF\xAA\xCA\xBC>\n<\xB1\xED\xB8\xF1.."));
+             QByteArray("<\xBF\xAA\xCA\xBC>\n<\xB1\xED\xB8\xF1..>x"));
 }
 
 QTEST_MAIN(TestMainWindow)

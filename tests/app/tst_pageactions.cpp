@@ -61,9 +61,15 @@ void TestPageActions::compileWritesPage_data()
                           << tesselvo::encodeGbk(u"<html><body bgcolor=#FFFFCC>你好</body></html>",
                                                  tesselvo::LineEnd::Lf)
                                  .bytes;
-    QTest::newRow("extension twice") << "<结束>"
+    QTest::newRow("extension typed") << "<结束>"
                                      << "page.htm"
-                                     << "page.htm.htm" << QByteArray("</html>");
+                                     << "page.htm" << QByteArray("</html>");
+    QTest::newRow("extension in capitals") << "<结束>"
+                                           << "PAGE.HTM"
+                                           << "PAGE.HTM" << QByteArray("</html>");
+    QTest::newRow("the longer extension") << "<结束>"
+                                          << "page.html"
+                                          << "page.html" << QByteArray("</html>");
     QTest::newRow("empty source") << ""
                                   << "empty"
                                   << "empty.htm" << QByteArray();
@@ -110,7 +116,10 @@ void TestPageActions::compileOverLongerFile()
 
     editor()->setPlainText(QStringLiteral("<开始>"));
     platform->fileAnswers.append(dir->filePath(QStringLiteral("page")));
+    platform->replaceAnswers << true;
     pages->compile();
+    QCOMPARE(platform->replaceQuestions,
+             QStringList {QStringLiteral("page.htm 已存在。要替换它吗？")});
     QCOMPARE(readFile(path), QByteArray("<html>"));
 }
 

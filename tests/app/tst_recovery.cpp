@@ -3,7 +3,8 @@
 // killed with SIGKILL and started again, and the text they bring back is
 // saved and compared byte for byte.
 //
-// Run with "--editor type FILE TEXT" or "--editor restore SAVE_AS", this
+// Run with "--editor type FILE TEXT", "--editor restore SAVE_AS" or
+// "--editor show" (which says the restored text instead of saving it), this
 // program is such an editor.
 
 #include "gbktext.h"
@@ -99,6 +100,10 @@ int runEditor(int argc, char **argv)
         say(QStringLiteral("no question"));
         return 0;
     }
+    if (args.value(2) == QStringLiteral("show")) {
+        say(QStringLiteral("text: ") + QString::fromLatin1(editor->toPlainText().toUtf8().toHex()));
+        return 0;
+    }
     window.onSaveSource();
     say(window.document().isModified() ? QStringLiteral("unsaved") : QStringLiteral("saved"));
     window.close();
@@ -116,6 +121,7 @@ private slots:
     void cleanup();
     void textSurvivesSigkill_data();
     void textSurvivesSigkill();
+    void unencodableTextSurvivesSigkill();
 
 private:
     void start(QProcess &editor, const QStringList &args);
@@ -237,6 +243,32 @@ void TestRecovery::textSurvivesSigkill()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll().toHex(' '), expected.toHex(' '));
     QVERIFY(recoveryFiles().isEmpty());
+}
+
+// Characters a save refuses until they are gone come back as they were
+// typed, not as "?".
+void TestRecovery::unencodableTextSurvivesSigkill()
+{
+    const QString typed = QString::fromUtf8("<b>한😀\n表");
+    QProcess killed;
+    start(killed, {"type", QString(), typed});
+    QVERIFY(killed.waitForReadyRead(30000));
+    QCOMPARE(killed.readLine().trimmed(), QByteArray("typed"));
+    QTRY_COMPARE_WITH_TIMEOUT(recoveryText().toHex(' '),
+                              QByteArray("<b>\0D55C;\0"
+                                         "1F600;\n\xB1\xED",
+                                         19)
+                                  .toHex(' '),
+                              10000);
+    killed.kill(); // SIGKILL
+    QVERIFY(killed.waitForFinished());
+
+    QProcess restarted;
+    start(restarted, {"show"});
+    const QStringList said = output(restarted);
+    QCOMPARE(said.size(), 2);
+    QVERIFY2(said[0].startsWith(QStringLiteral("question: ")), qPrintable(said[0]));
+    QCOMPARE(said[1], QStringLiteral("text: ") + QString::fromLatin1(typed.toUtf8().toHex()));
 }
 
 int main(int argc, char **argv)

@@ -6,7 +6,15 @@
 #include "recoveryfile.h"
 #include "recoverywriter.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDateTime>
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTextDocument>
 
@@ -35,6 +43,11 @@ private slots:
     void leftRecoveryOffered();
     void saveProposesSourceFile();
     void dialogFoldersRemembered();
+    void replaceAskedInRealDialog_data();
+    void replaceAskedInRealDialog();
+    void saveWritesInPlace();
+    void newTextAsksFirst();
+    void unencodableTextRecovered();
 
 private:
     QStringList recoveryFiles() const;
@@ -93,10 +106,11 @@ void TestSourceDocument::sourceRoundTrip()
     document->openThroughDialog();
     if (!shown.isNull())
         QCOMPARE(editor()->toPlainText(), shown);
-    document->save();
+    document->saveAs();
     QCOMPARE(platform->warnings, QStringList());
     QCOMPARE(platform->dialogsShown, (QStringList {"通用对话框2", "通用对话框1"}));
-    QCOMPARE(platform->dialogFilters, (QStringList {"编辑器文件 (*.rrr)", "编辑器文件 (*.rrr)"}));
+    QCOMPARE(platform->dialogFilters,
+             (QStringList {"源文件 (*.rrr);所有文件 (*)", "源文件 (*.rrr);所有文件 (*)"}));
     QCOMPARE(readFile(dir->filePath(QStringLiteral("out.rrr"))).toHex(' '), bytes.toHex(' '));
 }
 
@@ -106,8 +120,16 @@ void TestSourceDocument::saveSourceAppendsExtension_data()
     QTest::addColumn<QString>("written");
     QTest::newRow("plain name") << "notes"
                                 << "notes.rrr";
-    QTest::newRow("existing source file") << "notes.rrr"
-                                          << "notes.rrr.rrr";
+    // A name picked in the list, or typed with its extension, in any letter
+    // case, gets no second one.
+    QTest::newRow("with extension") << "notes.rrr"
+                                    << "notes.rrr";
+    QTest::newRow("with extension in capitals") << "NOTES.RRR"
+                                                << "NOTES.RRR";
+    QTest::newRow("other extension") << "notes.txt"
+                                     << "notes.txt.rrr";
+    QTest::newRow("extension inside the name") << "notes.rrr.bak"
+                                               << "notes.rrr.bak.rrr";
 }
 
 void TestSourceDocument::saveSourceAppendsExtension()
@@ -127,7 +149,10 @@ void TestSourceDocument::saveSourceOverLongerFile()
     writeSource(path, QByteArray(10000, 'x'));
     editor()->setPlainText(QStringLiteral("short"));
     platform->fileAnswers << dir->filePath(QStringLiteral("notes"));
+    platform->replaceAnswers << true;
     document->save();
+    QCOMPARE(platform->replaceQuestions,
+             QStringList {QStringLiteral("notes.rrr 已存在。要替换它吗？")});
     QCOMPARE(readFile(path), QByteArray("short"));
 }
 
@@ -364,16 +389,20 @@ void TestSourceDocument::leftRecoveryOffered()
     // This editor keeps the text in its own file at once; the one it came
     // from is gone, any other stays for a later start.
     QCOMPARE(recoveryFiles().size(), 1 + left);
-    // The save writes what was left, line ends and all.
-    platform->fileAnswers << dir->filePath(QStringLiteral("saved"));
+    // The save writes what was left, line ends and all: to its source file,
+    // or where the user says for a text that had none.
+    const QString savedTo
+        = dir->filePath(sourcePath.isEmpty() ? QStringLiteral("saved.rrr") : sourcePath);
+    if (sourcePath.isEmpty())
+        platform->fileAnswers << dir->filePath(QStringLiteral("saved"));
     document->save();
-    QCOMPARE(readFile(dir->filePath(QStringLiteral("saved.rrr"))),
+    QCOMPARE(readFile(savedTo),
              gbk(restored, sourcePath.isEmpty() ? tesselvo::LineEnd::Lf : tesselvo::LineEnd::CrLf));
     QCOMPARE(recoveryFiles().size(), left);
 }
 
-// Taking the proposed name writes the opened file again; the page is
-// proposed the same name.
+// Taking the proposed name writes the opened file again, once the user lets
+// it be replaced; the page is proposed the same name.
 void TestSourceDocument::saveProposesSourceFile()
 {
     QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("sub")));
@@ -381,9 +410,11 @@ void TestSourceDocument::saveProposesSourceFile()
     document->open(path);
     type(QStringLiteral("新"));
     platform->fileAnswers << FakePlatform::kTakeProposal << FakePlatform::kTakeProposal;
-    document->save();
+    platform->replaceAnswers << true;
+    document->saveAs();
     pages->compile();
     QCOMPARE(platform->proposals, (QStringList {"notes", "notes"}));
+    QCOMPARE(platform->replaceQuestions, QStringList {"notes.rrr 已存在。要替换它吗？"});
     QCOMPARE(platform->dialogFolders, (QStringList {dir->filePath("sub"), dir->filePath("sub")}));
     QCOMPARE(readFile(path), QByteArray("\xD0\xC2old"));
     QCOMPARE(readFile(dir->filePath(QStringLiteral("sub/notes.htm"))), QByteArray("\xD0\xC2old"));
@@ -409,6 +440,164 @@ void TestSourceDocument::dialogFoldersRemembered()
     pages->compile();
     QCOMPARE(platform->dialogFolders,
              (QStringList {dir->filePath("sources"), dir->filePath("pages")}));
+}
+
+void TestSourceDocument::replaceAskedInRealDialog_data()
+{
+    QTest::addColumn<bool>("page"); // a compile, else a save
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<bool>("picked"); // in the dialog's list, else typed without extension
+    QTest::addColumn<bool>("replace"); // the answer
+    QTest::newRow("source typed, 取消") << false << "旧文件.rrr" << false << false;
+    QTest::newRow("source typed, 替换") << false << "旧文件.rrr" << false << true;
+    QTest::newRow("page picked, 替换") << true << "测试页.htm" << true << true;
+    QTest::newRow("page picked, 取消") << true << "测试页.htm" << true << false;
+}
+
+// The dialogs are Qt's own, on screen: the name the dialog checks is not
+// always the one written, so the question is asked of the file written,
+// and the dialog asks nothing of its own.
+void TestSourceDocument::replaceAskedInRealDialog()
+{
+    QFETCH(bool, page);
+    QFETCH(QString, existing);
+    QFETCH(bool, picked);
+    QFETCH(bool, replace);
+
+    const QString path = writeSource(existing, "old");
+    type(QStringLiteral("<开始>"));
+    platform->replaceAnswers << replace;
+    QStringList dialogQuestions;
+    platform->workFileDialog = [&](QFileDialog &dialog) {
+        // A question of the dialog's own would hold it open: note it, say no.
+        auto *watch = new QTimer(&dialog);
+        connect(watch, &QTimer::timeout, [&dialogQuestions] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                dialogQuestions << box->text();
+                box->reject();
+            }
+        });
+        watch->start(20);
+        // A failed check leaves the dialog: it must not stay open.
+        const auto closeAnyway = qScopeGuard([&dialog] {
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        dialog.setDirectory(dir->path());
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        if (picked) {
+            QAbstractItemView *list = nullptr; // the list or the detail view, as shown
+            for (auto *view : dialog.findChildren<QAbstractItemView *>())
+                if (view->isVisible() && view->objectName().endsWith(QStringLiteral("View")))
+                    list = view;
+            auto *model = dialog.findChild<QFileSystemModel *>();
+            QVERIFY(list && model);
+            QModelIndex file;
+            QTRY_VERIFY((file = model->index(path)).isValid() && !list->visualRect(file).isEmpty());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(file).center());
+            QCOMPARE(name->text(), existing);
+        } else {
+            name->setFocus();
+            name->clear();
+            QInputMethodEvent commit; // typed with an input method
+            commit.setCommitString(QFileInfo(existing).completeBaseName());
+            QCoreApplication::sendEvent(name, &commit);
+        }
+        dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+    };
+    if (page)
+        pages->compile();
+    else
+        document->save();
+
+    QCOMPARE(dialogQuestions, QStringList());
+    QCOMPARE(platform->replaceQuestions,
+             QStringList {QStringLiteral("%1 已存在。要替换它吗？").arg(existing)});
+    QCOMPARE(readFile(path),
+             replace ? QByteArray(page ? "<html>" : "<\xBF\xAA\xCA\xBC>") : QByteArray("old"));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList {existing});
+    // 取消 leaves the choice undone: no file, no folder to start from later.
+    const auto folder
+        = page ? tesselvo::SourceDocument::Folder::Page : tesselvo::SourceDocument::Folder::Source;
+    QCOMPARE(document->rememberedFolder(folder).isEmpty(), !replace);
+    if (!page)
+        QCOMPARE(document->path(), replace ? path : QString());
+    QCOMPARE(document->isModified(), page || !replace);
+}
+
+// 保存 writes an opened (or saved) text back to its file without a dialog,
+// also when the unsaved-changes question is answered 保存; 另存为 always
+// asks.
+void TestSourceDocument::saveWritesInPlace()
+{
+    const QString path = writeSource(QStringLiteral("notes.rrr"), "old");
+    document->open(path);
+    type(QStringLiteral("新"));
+    QVERIFY(document->save());
+    QCOMPARE(platform->dialogsShown, QStringList());
+    QCOMPARE(readFile(path), QByteArray("\xD0\xC2old"));
+    QVERIFY(!document->isModified());
+
+    type(QStringLiteral("!"));
+    platform->saveAnswers << FakePlatform::SaveAnswer::Save;
+    QVERIFY(document->settleUnsavedChanges());
+    QCOMPARE(platform->dialogsShown, QStringList());
+    QCOMPARE(readFile(path), QByteArray("\xD0\xC2!old"));
+
+    platform->fileAnswers << dir->filePath(QStringLiteral("copy"));
+    QVERIFY(document->saveAs());
+    QCOMPARE(platform->dialogsShown, QStringList {"通用对话框1"});
+    QCOMPARE(document->path(), dir->filePath(QStringLiteral("copy.rrr")));
+    QCOMPARE(readFile(document->path()), QByteArray("\xD0\xC2!old"));
+    QVERIFY(platform->replaceQuestions.isEmpty());
+}
+
+// 新建 asks about unsaved changes first; then the text is empty and
+// belongs to no file, and a save asks for a name.
+void TestSourceDocument::newTextAsksFirst()
+{
+    const QString path = writeSource(QStringLiteral("notes.rrr"), "old\r\nx");
+    document->open(path);
+    type(QStringLiteral("新"));
+    QVERIFY(!document->newText()); // 取消
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("新old\nx"));
+    QCOMPARE(document->path(), path);
+
+    platform->saveAnswers << FakePlatform::SaveAnswer::Discard;
+    QVERIFY(document->newText());
+    QCOMPARE(platform->questions.size(), 2);
+    QCOMPARE(editor()->toPlainText(), QString());
+    QCOMPARE(document->path(), QString());
+    QCOMPARE(document->lineEnd(), tesselvo::LineEnd::Lf);
+    QVERIFY(!document->isModified());
+    QCOMPARE(readFile(path), QByteArray("old\r\nx"));
+    QVERIFY(!document->newText() || platform->questions.size() == 2); // nothing to ask now
+    QCOMPARE(platform->questions.size(), 2);
+
+    type(QStringLiteral("x"));
+    document->save(); // cancelled
+    QCOMPARE(platform->dialogsShown, QStringList {"通用对话框1"});
+}
+
+// Characters GBK cannot hold reach the recovery file in their escaped form
+// and come back at the next start as they were typed.
+void TestSourceDocument::unencodableTextRecovered()
+{
+    const QString text = QString::fromUtf8("<b>한😀\n表");
+    type(text);
+    QTRY_COMPARE_WITH_TIMEOUT(recoveryBytes().toHex(' '),
+                              QByteArray("<b>\0D55C;\0"
+                                         "1F600;\n\xB1\xED",
+                                         19)
+                                  .toHex(' '),
+                              10000);
+    start(); // the next start
+    document->offerRecovery();
+    QCOMPARE(platform->questions.size(), 1);
+    QCOMPARE(editor()->toPlainText(), text);
 }
 
 QTEST_MAIN(TestSourceDocument)

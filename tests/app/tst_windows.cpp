@@ -8,13 +8,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSizeGrip>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -55,6 +58,11 @@ private slots:
     void fontChoiceCancelled();
     void fontDialogCompactOverMainWindow();
     void fontSampleShowsChoice();
+    void fontChoiceKeptBetweenRuns();
+    void unreadableColourRefused_data();
+    void unreadableColourRefused();
+    void faceBoxTakesInstalledFacesOnly();
+    void fileDialogSizeKept();
 
     void fileDialogLeavesNoPopup();
 
@@ -453,6 +461,110 @@ void TestWindows::colourChartUnwritable()
         platform->warnings[0].startsWith(QStringLiteral("无法写入颜色图表“%1”：").arg(chartPath())),
         qPrintable(platform->warnings[0]));
     QVERIFY(platform->openedUrls.isEmpty());
+}
+
+// Like the other settings, the font and colour outlast the window.
+void TestWindows::fontChoiceKeptBetweenRuns()
+{
+    QFont chosen = editor()->font();
+    chosen.setPointSize(21);
+    chosen.setItalic(true);
+    const QColor colour(0x00, 0x60, 0x00);
+    platform->answerWindows(
+        [&](QDialog &dialog) {
+            qobject_cast<tesselvo::FontColourDialog *>(&dialog)->setCurrent(chosen, colour);
+        },
+        QDialog::Accepted);
+    window->onChooseFont();
+
+    delete window;
+    window = new tesselvo::MainWindow(*platform);
+    window->show();
+    QCOMPARE(editor()->font().family(), chosen.family());
+    QCOMPARE(editor()->font().pointSize(), 21);
+    QVERIFY(editor()->font().italic());
+    QCOMPARE(editor()->palette().color(QPalette::Text), colour);
+}
+
+void TestWindows::unreadableColourRefused_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("taken");
+    // Contrast on white, worked out by hand: 1.07, 1.80, 2.94, 3.95, 21.
+    QTest::newRow("yellow") << QColor(0xFF, 0xFF, 0x00) << false;
+    QTest::newRow("silver") << QColor(0xC0, 0xC0, 0xC0) << false;
+    QTest::newRow("just under 3:1") << QColor(0x96, 0x96, 0x96) << false;
+    QTest::newRow("grey") << QColor(0x80, 0x80, 0x80) << true;
+    QTest::newRow("black") << QColor(Qt::black) << true;
+}
+
+// 确定 does not take a colour the text could not be read in; a line says
+// why, and goes once the colour reads.
+void TestWindows::unreadableColourRefused()
+{
+    QFETCH(QColor, colour);
+    QFETCH(bool, taken);
+    tesselvo::FontColourDialog dialog(window);
+    dialog.setBackground(Qt::white);
+    dialog.setCurrent(editor()->font(), colour);
+    dialog.show();
+    auto *why = dialog.findChild<QLabel *>(QStringLiteral("colourRefusal"));
+    QVERIFY(why);
+    QCOMPARE(why->isVisible(), !taken);
+    if (!taken)
+        QVERIFY2(why->text().contains(QStringLiteral("低于 3:1")), qPrintable(why->text()));
+    dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(dialog.isVisible(), !taken);
+    QCOMPARE(dialog.result(), taken ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    if (!taken) {
+        dialog.setCurrent(editor()->font(), Qt::black);
+        QVERIFY(!why->isVisible());
+    }
+}
+
+// A typed face that is not installed is not taken; an installed one is, in
+// any letter case.
+void TestWindows::faceBoxTakesInstalledFacesOnly()
+{
+    tesselvo::FontColourDialog dialog(window);
+    dialog.setCurrent(editor()->font(), Qt::black);
+    dialog.show();
+    auto *faces = dialog.findChild<QFontComboBox *>(QStringLiteral("faceChoice"));
+    QVERIFY(faces && faces->count() > 1);
+    const QString before = faces->currentText();
+    const QString other = faces->itemText(faces->currentIndex() == 0 ? 1 : 0);
+
+    faces->lineEdit()->setText(QStringLiteral("没有这个字体"));
+    emit faces->lineEdit()->editingFinished();
+    QCOMPARE(faces->currentText(), before);
+    QVERIFY(dialog.selectedFont().family() != QStringLiteral("没有这个字体"));
+
+    faces->lineEdit()->setText(other.toUpper());
+    emit faces->lineEdit()->editingFinished();
+    QCOMPARE(faces->currentText(), other);
+    QCOMPARE(dialog.selectedFont().family(), faces->currentFont().family());
+}
+
+// Wide enough at first for every column; then the size the user leaves a
+// file dialog at, for all of them and at the next start.
+void TestWindows::fileDialogSizeKept()
+{
+    auto *save = window->findChild<QFileDialog *>(QStringLiteral("通用对话框1"));
+    auto *open = window->findChild<QFileDialog *>(QStringLiteral("通用对话框2"));
+    save->show();
+    QCOMPARE(save->size(), QSize(800, 500));
+    save->resize(900, 640);
+    save->hide();
+    open->show();
+    QCOMPARE(open->size(), QSize(900, 640));
+    open->hide();
+
+    delete window;
+    window = new tesselvo::MainWindow(*platform);
+    auto *page = window->findChild<QFileDialog *>(QStringLiteral("通用对话框3"));
+    page->show();
+    QCOMPARE(page->size(), QSize(900, 640));
+    page->hide();
 }
 
 QTEST_MAIN(TestWindows)

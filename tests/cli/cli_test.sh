@@ -224,25 +224,53 @@ check "commands only" test "$(cat "$work/commands")" = "$(gbk '如果是硬链�
 gbk $'<开始>\n<表格.. 方法>如果是硬链接<空格>\n<背景音乐 音乐位置=a.mid>' >"$work/findings.rrr"
 LC_ALL=C.UTF-8 "$compile" --check "$work/findings.rrr" >"$work/check" 2>&1
 check "check exits 1 on findings" test $? -eq 1
+# The page has no 标题 either, found on 开始 (1:2).
 check "check names each finding" test "$(cut -d: -f1-4 "$work/check" | tr '\n' ' ')" = \
-    "$work/findings.rrr:2:4: warning $work/findings.rrr:2:7: warning $work/findings.rrr:2:14: warning $work/findings.rrr:2:16: warning $work/findings.rrr:3:2: warning "
+    "$work/findings.rrr:1:2: warning $work/findings.rrr:2:4: warning $work/findings.rrr:2:7: warning $work/findings.rrr:2:14: warning $work/findings.rrr:2:16: warning $work/findings.rrr:3:2: warning "
 check "check speaks Chinese in a UTF-8 locale" grep -q "分组标题" "$work/check"
-"$compile" --check "$work/hello.rrr" >"$work/check"
+gbk '<开始><头部><标题>你好</标题></头部><身体>你好</身体><结束>' >"$work/clean.rrr"
+"$compile" --check "$work/clean.rrr" >"$work/check"
 check "check exits 0 on a clean text" test $? -eq 0
 check "a clean text has no findings" test ! -s "$work/check"
 # <空格> that ends a command begun on the line before is no command of its
 # own; one after a closed command is.
 for options in "" --commands-only; do
     printf '<a\n<\xbf\xd5\xb8\xf1>\n' | "$compile" --check $options >"$work/check"
-    check "no <空格> finding in a command from the line before ($options)" test $? -eq 0 -a ! -s "$work/check"
+    check "no <空格> finding in a command from the line before ($options)" \
+        test -z "$(grep '^<stdin>:2:' "$work/check")"
 done
 printf '<a>\n<\xbf\xd5\xb8\xf1>\n' | "$compile" --check >"$work/check"
-check "<空格> after a closed command is found" test "$(cut -d: -f1-3 "$work/check")" = "<stdin>:2:1"
-# Many findings on one line, each in its own column, counted in characters.
+check "<空格> after a closed command is found" test "$(grep '^<stdin>:2:' "$work/check" | cut -d: -f1-3)" = "<stdin>:2:1"
+# Many findings on one line, each in its own column, counted in characters;
+# the page's missing 标题 comes after them.
 for i in $(seq 3000); do gbk '你开始'; done >"$work/many.rrr"
 "$compile" --check "$work/many.rrr" >"$work/check"
-check "every finding of a long line" test "$(lines "$work/check")" -eq 3000
-check "the last finding's column" test "$(tail -n 1 "$work/check" | cut -d: -f2-3)" = "1:8999"
+check "every finding of a long line" test "$(lines "$work/check")" -eq 3001
+check "the last finding's column" test "$(tail -n 2 "$work/check" | head -n 1 | cut -d: -f2-3)" = "1:8999"
+
+# The page's structure, on the source as written: after the word findings
+# of a line, by column; in GBK in a GBK locale; commands-only pages too.
+page_head='<开始><头部><标题>网页</标题></头部><身体>'
+gbk "$page_head"$'\n开始<加粗>粗<倾斜>斜</加粗></倾斜>文字</表格>\n<表格 颜色=红><加行><加列>甲</加列></加行>\n</身体><结束>' \
+    >"$work/structure.rrr"
+LC_ALL=C.UTF-8 "$compile" --check "$work/structure.rrr" >"$work/check"
+check "structure findings exit 1" test $? -eq 1
+check "structure findings after the words of their line, by column" \
+    test "$(cut -d: -f2-3 "$work/check" | tr '\n' ' ')" = "2:1 2:9 2:27 3:2 3:5 "
+check "crossed commands named in the user's words" \
+    grep -qF "structure.rrr:2:9: warning: “倾斜”在这里打开，但在“</倾斜>”之前先写了“</加粗>”" "$work/check"
+check "a stray closing command named in the user's words" \
+    grep -qF "structure.rrr:2:27: warning: “</表格>”多余" "$work/check"
+check "an unclosed command named in the user's words" \
+    grep -qF "structure.rrr:3:2: warning: “表格”没有结束：在这里打开，但到“身体”结束时仍未写“</表格>”。" "$work/check"
+LC_ALL=C.UTF-8 "$compile" --check --commands-only "$work/structure.rrr" >"$work/check"
+check "commands-only pages are checked too" \
+    test "$(cut -d: -f2-3 "$work/check" | tr '\n' ' ')" = "2:9 2:27 3:2 3:5 "
+if locale -a 2>/dev/null | grep -qix 'zh_CN.gbk'; then
+    LC_ALL=zh_CN.GBK "$compile" --check "$work/structure.rrr" >"$work/check"
+    check "structure findings in GBK in a GBK locale" \
+        grep -qF "$(gbk '“表格”没有结束')" "$work/check"
+fi
 
 # Help and wrong arguments.
 "$compile" --help >"$work/help"

@@ -21,6 +21,8 @@ private slots:
     void findWrapsAround();
     void replaceAllIsOneUndoStep();
     void dialogFindsAndReplaces();
+    void placedBesideWindow_data();
+    void placedBesideWindow();
 };
 
 void TestFindReplace::findWhole_data()
@@ -147,6 +149,34 @@ void TestFindReplace::dialogFindsAndReplaces()
     dialog.showFind();
     QVERIFY(!field("replaceText")->isVisible());
     QCOMPARE(field("findText")->text(), QStringLiteral("颜色"));
+}
+
+void TestFindReplace::placedBesideWindow_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("at"); // for a window of 400 × 150
+    const QRect window(50, 50, 613, 429);
+    QTest::newRow("right") << window << QRect(0, 0, 1600, 1000) << QPoint(671, 50);
+    QTest::newRow("left") << QRect(900, 50, 613, 429) << QRect(0, 0, 1600, 1000) << QPoint(492, 50);
+    QTest::newRow("below") << window << QRect(0, 0, 800, 1000) << QPoint(50, 487);
+    QTest::newRow("above") << QRect(50, 300, 613, 429) << QRect(0, 0, 800, 768) << QPoint(50, 142);
+    QTest::newRow("a screen beside another")
+        << QRect(1650, 50, 613, 429) << QRect(1600, 0, 1280, 1024) << QPoint(2271, 50);
+}
+
+// The window never lies over the main window when the screen has room
+// beside, below or above it, so it hides no match.
+void TestFindReplace::placedBesideWindow()
+{
+    QFETCH(QRect, window);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, at);
+    const QSize size(400, 150);
+    const QPoint placed = besideWindow(window, size, screen);
+    QCOMPARE(placed, at);
+    QVERIFY(!QRect(placed, size).intersects(window));
+    QVERIFY(screen.contains(QRect(placed, size)));
 }
 
 QTEST_MAIN(TestFindReplace)

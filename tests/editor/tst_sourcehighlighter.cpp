@@ -107,6 +107,11 @@ void TestSourceHighlighter::formats_data()
     row("keyword after a command", "<分段>这段文字的颜色是红色", "颜色", 0, inText, "color");
     row("keyword the pass skips", "换行换行", "换行", 1, kPlain);
     row("plain text", "你好", "你好", 0, kPlain);
+    // What a save would refuse is marked as it is typed.
+    row("character GBK cannot hold", "<b>한</b>", "한", 0, mistake, "(U+D55C)无法用 GBK 编码");
+    row("character beyond the basic plane", "a😀b", "😀", 0, mistake, "(U+1F600)无法用 GBK 编码");
+    row("in a command", "<身体 背景颜色=한>", "한", 0, mistake, "保存源文件或编译成网页时会被拒绝");
+    row("question mark typed", "a?b", "?", 0, kPlain);
 }
 
 void TestSourceHighlighter::formats()

@@ -160,4 +160,80 @@ TEST(GbkEncode, LoneSurrogateIsAnError)
     EXPECT_EQ(e.error->column, 3);
 }
 
+// The recovery copy's form: whatever the editor holds comes back exactly,
+// characters GBK cannot hold included, while text a save takes is written
+// as the save writes it.
+struct EscapedCase
+{
+    const char *name;
+    QString text;
+    LineEnd lineEnd;
+    QByteArray bytes; // written by hand
+};
+
+void PrintTo(const EscapedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class GbkEscaped : public ::testing::TestWithParam<EscapedCase>
+{};
+
+TEST_P(GbkEscaped, WrittenAsExpectedAndReadBackExactly)
+{
+    const EscapedCase &c = GetParam();
+    EXPECT_EQ(encodeGbkEscaped(c.text, c.lineEnd).toHex(' '), c.bytes.toHex(' '));
+    EXPECT_EQ(decodeGbkEscaped(c.bytes, c.lineEnd), c.text);
+}
+
+const QString kStray = QString::fromUcs4(U"\U0010FFFF\U0010FF0D"); // 0xFF and a stray CR
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GbkEscaped,
+    ::testing::Values(EscapedCase {"gbk only", QStringLiteral("<开始>\n表"), LineEnd::Lf,
+                                   QByteArray("<\xBF\xAA\xCA\xBC>\n\xB1\xED")},
+                      EscapedCase {"hangul and emoji", QString::fromUtf8("a한😀b"), LineEnd::Lf,
+                                   QByteArray("a\0D55C;\0"
+                                              "1F600;b",
+                                              15)},
+                      EscapedCase {"beside line ends", QString::fromUtf8("한\n😀"), LineEnd::CrLf,
+                                   QByteArray("\0D55C;\r\n\0"
+                                              "1F600;",
+                                              15)},
+                      EscapedCase {"between Chinese characters", QString::fromUtf8("表한表"),
+                                   LineEnd::Lf, QByteArray("\xB1\xED\0D55C;\xB1\xED", 10)},
+                      EscapedCase {"zero character and lone surrogate",
+                                   QString(QChar(0)) + QChar(0xD800) + QStringLiteral("x"),
+                                   LineEnd::Lf,
+                                   QByteArray("\0"
+                                              "0;\0D800;x",
+                                              10)},
+                      EscapedCase {"stray bytes",
+                                   QStringLiteral("a") + kStray + QString::fromUtf8("한"),
+                                   LineEnd::CrLf, QByteArray("a\xFF\r\0D55C;", 9)}),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+// A copy written before characters were escaped holds no zero byte and is
+// read as plain GBK; a zero byte that starts no form ends the text there.
+TEST(GbkEscaped, OlderAndDamagedCopies)
+{
+    EXPECT_EQ(decodeGbkEscaped(QByteArray("<\xBF\xAA\xCA\xBC>?\r\nx"), LineEnd::CrLf),
+              QStringLiteral("<开始>?\nx"));
+    EXPECT_EQ(decodeGbkEscaped(QByteArray("ab\0zz;cd", 8), LineEnd::Lf), QStringLiteral("ab"));
+    EXPECT_EQ(decodeGbkEscaped(QByteArray("ab\0"
+                                          "110000;cd",
+                                          11),
+                               LineEnd::Lf),
+              QStringLiteral("ab"));
+    EXPECT_EQ(decodeGbkEscaped(QByteArray("ab\0"
+                                          "41",
+                                          5),
+                               LineEnd::Lf),
+              QStringLiteral("ab"));
+}
+
 } // namespace

@@ -52,7 +52,7 @@ check "package name" test "$(field Package)" = tesselvo
 check "package version is the project's" test "$(field Version)" = "$version"
 check "maintainer is named" grep -q '^Maintainer: .* <.*@.*>$' "$work/control"
 depends=$(field Depends)
-for needed in libqt6widgets6 libqt6core6 libc6 fonts-arphic-ukai fonts-arphic-uming \
+for needed in libqt6widgets6 libqt6core6 libc6 libtidy5deb1 fonts-arphic-ukai fonts-arphic-uming \
     fonts-wqy-microhei libqt6webenginewidgets6 libqt6webenginecore6-bin; do
     check "depends on $needed" grep -Eq "(^|, )$needed( |,|$)" <<<"$depends"
 done

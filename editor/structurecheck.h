@@ -1,0 +1,83 @@
+#pragma once
+
+#include "gbktext.h"
+#include "page.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QTextDocument;
+class QTimer;
+
+namespace tesselvo {
+
+// A finding on the page's structure as a stretch of the editor's text.
+struct StructureMark
+{
+    int position; // in the document
+    int length;
+    QString message;
+};
+
+// The structure findings of a text as the editor holds it, its lines ending
+// as a save writes them; unencodable characters count as one byte each.
+// Runs on any thread.
+QList<StructureMark> structureMarks(const QString &text, LineEnd lineEnd,
+                                    const PageOptions &options);
+
+// Checks the page's structure a short pause after the user stops typing,
+// on a thread of its own, never on the way of a keystroke: the text is
+// taken at the pause, and the findings are handed on only if the text has
+// not changed since. A text longer than kAutomaticLimit characters is
+// checked on request only (checkNow).
+class StructureCheck : public QObject
+{
+    Q_OBJECT
+
+public:
+    // About a megabyte of GBK: Tidy then takes a few hundred milliseconds
+    // and some tens of megabytes.
+    static constexpr int kAutomaticLimit = 512 * 1024;
+    static constexpr int kPauseMs = 700;
+
+    explicit StructureCheck(QTextDocument *document);
+    ~StructureCheck() override;
+
+    void setPageOptions(const PageOptions &options);
+    void setLineEnd(LineEnd lineEnd);
+    void setPause(int ms);
+
+    // Checks the text as it stands now, whatever its length.
+    void checkNow();
+    // Whether the text is short enough to be checked after each pause.
+    bool automatic() const;
+    // Whether a check is running.
+    bool busy() const { return m_running; }
+
+signals:
+    // The findings of the text as it stands; `requested` when checkNow
+    // asked for them.
+    void marksReady(const QList<tesselvo::StructureMark> &marks, bool requested);
+    // A pause passed over a text too long to be checked without a request.
+    void waitingForRequest();
+
+private:
+    void onContentsChange();
+    void onPause();
+    void start(bool requested);
+    void finished(quint64 generation, const QList<StructureMark> &marks, bool requested);
+
+    QTextDocument *m_document;
+    QTimer *m_pause;
+    PageOptions m_options;
+    LineEnd m_lineEnd = LineEnd::Lf;
+    quint64 m_generation = 0; // counts the changes of the text
+    bool m_running = false;
+    bool m_again = false; // the text changed while a check ran
+    bool m_againRequested = false;
+};
+
+} // namespace tesselvo
+
+Q_DECLARE_METATYPE(tesselvo::StructureMark)

@@ -1,0 +1,189 @@
+// The check of the page's structure in the editor: its places in the
+// editor's text, when it runs, and its marks.
+
+#include "sourcehighlighter.h"
+#include "structurecheck.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+using tesselvo::LineEnd;
+using tesselvo::PageOptions;
+using tesselvo::SourceHighlighter;
+using tesselvo::StructureCheck;
+using tesselvo::StructureMark;
+
+class TestStructureCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void placesInTheText_data();
+    void placesInTheText();
+    void runsAfterAPauseOnly();
+    void dropsFindingsOfAChangedText();
+    void longTextOnRequestOnly();
+    void marksWithTheMessage();
+};
+
+namespace {
+
+const QString kHead = QStringLiteral("<开始><头部><标题>网页</标题></头部><身体>\n");
+const QString kTail = QStringLiteral("</身体><结束>\n");
+
+QList<StructureMark> marksReady(QSignalSpy &spy)
+{
+    return spy.takeFirst().at(0).value<QList<StructureMark>>();
+}
+
+// All the formats the highlighter gave the character at `position`.
+QTextCharFormat formatAt(const QTextDocument &document, int position)
+{
+    const QTextBlock block = document.findBlock(position);
+    QTextCharFormat merged;
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        const int offset = position - block.position();
+        if (offset >= range.start && offset < range.start + range.length)
+            merged.merge(range.format);
+    }
+    return merged;
+}
+
+} // namespace
+
+// Places counted by hand in UTF-16 units of the text: the head line is 28
+// units and its line end one more, so the second line starts at 29; a
+// character outside the BMP takes two units (and one "?" byte in GBK).
+void TestStructureCheck::placesInTheText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lineEnd");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("length");
+
+    QTest::newRow("unclosed table")
+        << kHead + QStringLiteral("中文<表格>\n") + kTail << int(LineEnd::Lf) << 29 + 3 << 2;
+    QTest::newRow("crlf saves") << kHead + QStringLiteral("中文<表格>\n") + kTail
+                                << int(LineEnd::CrLf) << 29 + 3 << 2;
+    QTest::newRow("unencodable before")
+        << kHead + QStringLiteral("€😀<表格>\n") + kTail << int(LineEnd::Lf) << 29 + 4 << 2;
+    QTest::newRow("unknown method") << kHead + QStringLiteral("<表格 颜色=红></表格>\n") + kTail
+                                    << int(LineEnd::Lf) << 29 + 4 << 2;
+}
+
+void TestStructureCheck::placesInTheText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lineEnd);
+    QFETCH(int, position);
+    QFETCH(int, length);
+    QCOMPARE(kHead.size(), 29);
+    const QList<StructureMark> marks
+        = tesselvo::structureMarks(text, static_cast<LineEnd>(lineEnd), PageOptions());
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks[0].position, position);
+    QCOMPARE(marks[0].length, length);
+    QVERIFY(!marks[0].message.isEmpty());
+}
+
+// Typing restarts the pause: no check while the keystrokes come, one for
+// the burst once they stop.
+void TestStructureCheck::runsAfterAPauseOnly()
+{
+    QTextDocument document;
+    StructureCheck check(&document);
+    check.setPause(60 * 1000);
+    QSignalSpy ready(&check, &StructureCheck::marksReady);
+    QTextCursor cursor(&document);
+    cursor.insertText(kHead + kTail);
+    int at = 29;
+    for (QChar c : QStringLiteral("<表格>")) {
+        cursor.setPosition(at++);
+        cursor.insertText(c);
+        QCoreApplication::processEvents();
+        QVERIFY(!check.busy());
+    }
+    check.setPause(10); // the pause now ends
+    QVERIFY(ready.wait(5000));
+    const QList<StructureMark> marks = marksReady(ready);
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks[0].position, 30); // 表格 of "<表格>" on the second line
+    QTest::qWait(200);
+    QCOMPARE(ready.count(), 0);
+}
+
+// The text taken for a check changed before its findings came back: they
+// are not handed on, and the text as it now stands is checked instead.
+void TestStructureCheck::dropsFindingsOfAChangedText()
+{
+    QTextDocument document;
+    StructureCheck check(&document);
+    check.setPause(60 * 1000);
+    QSignalSpy ready(&check, &StructureCheck::marksReady);
+    document.setPlainText(kHead + QStringLiteral("<表格>\n") + kTail);
+    check.checkNow();
+    QVERIFY(check.busy());
+    QTextCursor cursor(&document);
+    cursor.setPosition(29);
+    cursor.insertText(QStringLiteral("文字"));
+    QVERIFY(ready.wait(5000));
+    const QList<StructureMark> marks = marksReady(ready);
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks[0].position, 32); // after 文字 and "<"
+    QCOMPARE(ready.count(), 0);
+}
+
+void TestStructureCheck::longTextOnRequestOnly()
+{
+    QTextDocument document;
+    StructureCheck check(&document);
+    check.setPause(100);
+    QSignalSpy ready(&check, &StructureCheck::marksReady);
+    QSignalSpy waiting(&check, &StructureCheck::waitingForRequest);
+    document.setPlainText(kHead + QStringLiteral("<表格>")
+                          + QString(StructureCheck::kAutomaticLimit, QLatin1Char('x')) + kTail);
+    QVERIFY(!check.automatic());
+    QVERIFY(waiting.wait(5000));
+    QCOMPARE(ready.count(), 0);
+    check.checkNow();
+    QVERIFY(ready.wait(30000));
+    const QList<StructureMark> marks = ready.at(0).at(0).value<QList<StructureMark>>();
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(ready.at(0).at(1).toBool(), true); // asked for
+}
+
+// The mark of its own, with the message for its tooltip; a word finding at
+// the same place keeps its own.
+void TestStructureCheck::marksWithTheMessage()
+{
+    QTextDocument document;
+    SourceHighlighter highlighter(&document);
+    document.setPlainText(kHead + QStringLiteral("<表格>\n<表格..>\n") + kTail);
+    highlighter.rehighlight();
+    // "<表格>" from 29, "<表格..>" from 34 with its suffix at 37.
+    const QList<StructureMark> marks
+        = {{30, 2, QStringLiteral("表格没有结束")}, {37, 2, QStringLiteral("不该盖过后缀")}};
+    highlighter.setStructureMarks(marks);
+    const QTextCharFormat mark = formatAt(document, 30);
+    const QTextCharFormat expected
+        = SourceHighlighter::format(SourceHighlighter::Kind::StructureMistake);
+    QCOMPARE(mark.underlineStyle(), expected.underlineStyle());
+    QCOMPARE(mark.underlineColor(), expected.underlineColor());
+    QCOMPARE(mark.toolTip(), QStringLiteral("表格没有结束"));
+    QVERIFY(formatAt(document, 29).underlineStyle() == QTextCharFormat::NoUnderline);
+    QVERIFY(!formatAt(document, 37).toolTip().isEmpty());
+    QVERIFY(formatAt(document, 37).toolTip() != QStringLiteral("不该盖过后缀"));
+    // The marks move with the text.
+    QTextCursor cursor(&document);
+    cursor.setPosition(29);
+    cursor.insertText(QStringLiteral("文字"));
+    QCOMPARE(formatAt(document, 32).toolTip(), QStringLiteral("表格没有结束"));
+    QVERIFY(formatAt(document, 30).toolTip().isEmpty());
+}
+
+QTEST_MAIN(TestStructureCheck)
+#include "tst_structurecheck.moc"
