@@ -54,14 +54,6 @@ QCheckBox *styleBox(QWidget *dialog, const char *name, const QString &text)
 constexpr char16_t kFontKey[] = u"editor/font";
 constexpr char16_t kColourKey[] = u"editor/colour";
 
-double luminance(const QColor &colour)
-{
-    const auto linear
-        = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
-        + 0.0722 * linear(colour.blueF());
-}
-
 // The size in points, also for a font given in pixels.
 int pointSizeOf(const QFont &font)
 {
@@ -71,13 +63,6 @@ int pointSizeOf(const QFont &font)
 }
 
 } // namespace
-
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    const double x = luminance(a) + 0.05;
-    const double y = luminance(b) + 0.05;
-    return std::max(x, y) / std::min(x, y);
-}
 
 FontColourDialog::FontColourDialog(QWidget *owner) : QDialog(owner)
 {

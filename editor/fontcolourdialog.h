@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contrast.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QFont>
@@ -13,10 +15,6 @@ class QSpinBox;
 
 namespace tesselvo {
 
-// The contrast of two colours as readability is measured, from 1 (the same
-// brightness) to 21 (black on white).
-double contrastRatio(const QColor &a, const QColor &b);
-
 // One compact dialog for the editor's appearance: face, size, style
 // (bold, slant, underline, strike-out) and text colour, with a sample of
 // Chinese and Latin text showing the choice as the editor will.
@@ -26,9 +24,6 @@ class FontColourDialog : public QDialog
 
 public:
     explicit FontColourDialog(QWidget *owner = nullptr);
-
-    // Below this contrast with the background a colour is refused.
-    static constexpr double kLeastContrast = 3.0;
 
     void setCurrent(const QFont &font, const QColor &colour);
     // The editor's background, which the sample shows and the colour must

@@ -1,5 +1,6 @@
 #include "sourcehighlighter.h"
 
+#include "contrast.h"
 #include "gbktext.h"
 #include "suffixes.h"
 
@@ -38,23 +39,6 @@ constexpr Style kStyles[] = {
     {SourceHighlighter::Kind::BrowserNote, 0, QTextCharFormat::DashUnderline, 0xFF0070C0},
     {SourceHighlighter::Kind::StructureMistake, 0, QTextCharFormat::DotLine, 0xFFC000C0},
 };
-
-// Relative luminance, as contrast between text and background is measured.
-double luminance(const QColor &colour)
-{
-    const auto linear
-        = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
-        + 0.0722 * linear(colour.blueF());
-}
-
-// Below 3 : 1 small text becomes hard to read.
-bool readsWellOn(const QColor &colour, const QColor &background)
-{
-    const double a = luminance(colour) + 0.05;
-    const double b = luminance(background) + 0.05;
-    return std::max(a, b) / std::min(a, b) >= 3.0;
-}
 
 // A distance weighted the way the eye weighs red, green and blue; closer
 // than this, a coloured word is not told apart from the text around it.
@@ -136,7 +120,8 @@ QTextCharFormat SourceHighlighter::shownFormat(Kind kind) const
     if (!f.hasProperty(QTextFormat::ForegroundBrush))
         return f;
     const QColor colour = f.foreground().color();
-    if (!m_colouring || !readsWellOn(colour, m_background) || !standsApart(colour, m_text))
+    if (!m_colouring || contrastRatio(colour, m_background) < kLeastContrast
+        || !standsApart(colour, m_text))
         f.clearForeground();
     return f;
 }
