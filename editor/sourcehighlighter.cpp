@@ -155,11 +155,9 @@ void SourceHighlighter::setStructureMarks(const QList<StructureMark> &marks)
     m_structure.clear();
     m_structure.reserve(static_cast<std::size_t>(marks.size()));
     for (const StructureMark &m : marks) {
-        QTextCursor stretch(m_document);
-        stretch.setPosition(std::min(m.position, m_document->characterCount() - 1));
-        stretch.setPosition(std::min(m.position + m.length, m_document->characterCount() - 1),
-                            QTextCursor::KeepAnchor);
-        m_structure.push_back({stretch, m.message});
+        const int last = std::max(0, m_document->characterCount() - 1);
+        m_structure.push_back(
+            {std::min(m.position, last), std::min(m.position + m.length, last), m.message});
     }
     recolour(0, std::numeric_limits<int>::max());
     colourShown();
@@ -186,8 +184,30 @@ void SourceHighlighter::checkAgain()
     m_stepTimer->start();
 }
 
-void SourceHighlighter::onContentsChange(int from, int /*removed*/, int added)
+// As a cursor moves: text typed where a mark starts comes before it. A mark
+// whose text went whole goes with it (a new text leaves none of the old
+// text's marks behind).
+void SourceHighlighter::moveStructureMarks(int from, int removed, int added)
 {
+    const auto moved = [&](int at) {
+        if (at < from)
+            return at;
+        return at >= from + removed ? at + added - removed : from;
+    };
+    const auto gone = [&](const Structure &s) {
+        return removed > 0 && s.start >= from && s.end <= from + removed;
+    };
+    m_structure.erase(std::remove_if(m_structure.begin(), m_structure.end(), gone),
+                      m_structure.end());
+    for (Structure &s : m_structure) {
+        s.start = moved(s.start);
+        s.end = moved(s.end);
+    }
+}
+
+void SourceHighlighter::onContentsChange(int from, int removed, int added)
+{
+    moveStructureMarks(from, removed, added);
     const QTextBlock first = m_document->findBlock(from);
     if (!first.isValid())
         return;
@@ -495,12 +515,11 @@ void SourceHighlighter::checkBlock(const QTextBlock &block, LineState &state, bo
     // The page's structure, from its last check.
     const int blockStart = block.position();
     const int blockEnd = blockStart + static_cast<int>(text.size());
-    auto it = std::lower_bound(
-        m_structure.begin(), m_structure.end(), blockStart,
-        [](const Structure &s, int at) { return s.stretch.selectionStart() < at; });
-    for (; it != m_structure.end() && it->stretch.selectionStart() <= blockEnd; ++it) {
-        const int from = it->stretch.selectionStart() - blockStart;
-        int to = std::min(it->stretch.selectionEnd(), blockEnd) - blockStart;
+    auto it = std::lower_bound(m_structure.begin(), m_structure.end(), blockStart,
+                               [](const Structure &s, int at) { return s.start < at; });
+    for (; it != m_structure.end() && it->start <= blockEnd; ++it) {
+        const int from = it->start - blockStart;
+        int to = std::min(it->end, blockEnd) - blockStart;
         if (to <= from) // a word emptied by an edit, or a place at the line's end
             to = std::min(from + 1, static_cast<int>(text.size()));
         if (to <= from)

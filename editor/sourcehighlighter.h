@@ -149,11 +149,17 @@ private:
     int m_recolourFrom = 0;
     int m_recolourTo = std::numeric_limits<int>::max();
 
+    // Kept as places moved along at each change rather than as cursors:
+    // the document moves every cursor it has at each line it takes in, so
+    // a few hundred of them would double the time a long file takes to
+    // open.
     struct Structure
     {
-        QTextCursor stretch; // its selection moves with the text
+        int start;
+        int end;
         QString message;
     };
+    void moveStructureMarks(int from, int removed, int added);
     std::vector<Structure> m_structure; // in the text's order
 
     std::vector<qsizetype> m_unitOfByte; // reused from line to line

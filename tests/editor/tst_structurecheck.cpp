@@ -183,6 +183,17 @@ void TestStructureCheck::marksWithTheMessage()
     cursor.insertText(QStringLiteral("文字"));
     QCOMPARE(formatAt(document, 32).toolTip(), QStringLiteral("表格没有结束"));
     QVERIFY(formatAt(document, 30).toolTip().isEmpty());
+    // A new text, taken in as a file is opened, keeps none of the old text's
+    // marks, not even squeezed onto its first character.
+    document.setUndoRedoEnabled(false);
+    document.clear();
+    QTextCursor open(&document);
+    open.beginEditBlock();
+    open.insertText(kHead + QStringLiteral("<表格>\n") + kTail);
+    open.endEditBlock();
+    highlighter.rehighlight();
+    for (int at = 0; at < document.characterCount() - 1; ++at)
+        QCOMPARE(formatAt(document, at).toolTip(), QString());
 }
 
 QTEST_MAIN(TestStructureCheck)
