@@ -104,20 +104,32 @@ double runEventsFor(int ms)
     return std::max(0.0, static_cast<double>(clock.nsecsElapsed()) / 1e6 - ms);
 }
 
+// The main window with `bytes` of pages in its editor, the caret at the
+// end, shown; the preview window it makes, once made, in `preview`.
+QPlainTextEdit *showWithText(tesselvo::MainWindow &window, QuietPlatform &platform,
+                             std::size_t bytes, tesselvo::PreviewWindow *&preview)
+{
+    window.setPreviewWindowMaker([&platform, &preview](QWidget *owner) {
+        return preview = new tesselvo::PreviewWindow(platform, owner);
+    });
+    auto *editor = window.findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"));
+    editor->setPlainText(corpusText(bytes));
+    QTextCursor end(editor->document());
+    end.movePosition(QTextCursor::End);
+    editor->setTextCursor(end);
+    window.show();
+    return editor;
+}
+
 // range(1): 1 with the preview open, 0 without it, for the same typing on
 // the same machine at the same time.
 void keystrokeWithPreview(benchmark::State &state)
 {
     QuietPlatform platform;
     tesselvo::MainWindow window(platform);
-    window.setPreviewWindowMaker(
-        [&platform](QWidget *owner) { return new tesselvo::PreviewWindow(platform, owner); });
-    auto *editor = window.findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"));
-    editor->setPlainText(corpusText(static_cast<std::size_t>(state.range(0))));
-    QTextCursor end(editor->document());
-    end.movePosition(QTextCursor::End);
-    editor->setTextCursor(end);
-    window.show();
+    tesselvo::PreviewWindow *preview = nullptr;
+    QPlainTextEdit *editor
+        = showWithText(window, platform, static_cast<std::size_t>(state.range(0)), preview);
     int pages = 0;
     QObject::connect(&window.livePreview(), &tesselvo::LivePreview::pageShown,
                      [&pages] { ++pages; });
@@ -163,15 +175,8 @@ void pauseToPage(benchmark::State &state)
     QuietPlatform platform;
     tesselvo::MainWindow window(platform);
     tesselvo::PreviewWindow *preview = nullptr;
-    window.setPreviewWindowMaker([&](QWidget *owner) {
-        return preview = new tesselvo::PreviewWindow(platform, owner);
-    });
-    auto *editor = window.findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"));
-    editor->setPlainText(corpusText(static_cast<std::size_t>(state.range(0))));
-    QTextCursor end(editor->document());
-    end.movePosition(QTextCursor::End);
-    editor->setTextCursor(end);
-    window.show();
+    QPlainTextEdit *editor
+        = showWithText(window, platform, static_cast<std::size_t>(state.range(0)), preview);
     bool drawn = false;
     window.onLivePreview();
     QObject::connect(preview->view()->page(), &QWebEnginePage::loadProgress,

@@ -1,6 +1,7 @@
 // The colours and marks of the code editor, and the keyword finder they
 // rest on.
 
+#include "formatat.h"
 #include "gbktext.h"
 #include "page.h"
 #include "sourceeditor.h"
@@ -38,19 +39,6 @@ private slots:
 namespace {
 
 constexpr int kPlain = -1; // no colour, no mark
-
-// All the formats the highlighter gave the character at `position`.
-QTextCharFormat formatAt(const QTextDocument &document, int position)
-{
-    const QTextBlock block = document.findBlock(position);
-    QTextCharFormat merged;
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
-        const int offset = position - block.position();
-        if (offset >= range.start && offset < range.start + range.length)
-            merged.merge(range.format);
-    }
-    return merged;
-}
 
 // A mark is drawn over the colour the character has, so a look without a
 // colour of its own leaves the colour open; plain text has neither.

@@ -1,6 +1,7 @@
 // The check of the page's structure in the editor: its places in the
 // editor's text, when it runs, and its marks.
 
+#include "formatat.h"
 #include "sourcehighlighter.h"
 #include "structurecheck.h"
 
@@ -38,19 +39,6 @@ const QString kTail = QStringLiteral("</身体><结束>\n");
 QList<StructureMark> marksReady(QSignalSpy &spy)
 {
     return spy.takeFirst().at(0).value<QList<StructureMark>>();
-}
-
-// All the formats the highlighter gave the character at `position`.
-QTextCharFormat formatAt(const QTextDocument &document, int position)
-{
-    const QTextBlock block = document.findBlock(position);
-    QTextCharFormat merged;
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
-        const int offset = position - block.position();
-        if (offset >= range.start && offset < range.start + range.length)
-            merged.merge(range.format);
-    }
-    return merged;
 }
 
 } // namespace
