@@ -1,5 +1,6 @@
 #include "windowopen.h"
 
+#include "gbktext.h"
 #include "mainwindow.h"
 #include "platform.h"
 #include "sourcedocument.h"
@@ -14,8 +15,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
 
@@ -28,7 +32,7 @@
 
 const char kWindowHeader[]
     = "file_mib,open_s,open_cpu_s,dialog_closed_s,text_in_s,added_peak_mib,added_x,"
-      "added_resident_mib,checked_s,longest_freeze_ms";
+      "added_resident_mib,checked_s,longest_freeze_ms,qt_insert_s";
 
 namespace {
 
@@ -127,6 +131,25 @@ private:
     QString m_name;
 };
 
+// What Qt alone takes to put the same text into a document laid out for
+// a plain text editor, as the editor's own is, with nothing else attached:
+// the least an open can take through QTextDocument, measured in the same
+// run so that both meet the machine at the same speed.
+double qtInsertSeconds(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = tesselvo::decodeGbk(file.readAll()).text;
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    document.setUndoRedoEnabled(false);
+    QElapsedTimer clock;
+    clock.start();
+    QTextCursor(&document).insertText(text);
+    return clock.nsecsElapsed() / 1e9;
+}
+
 int fail(const char *what)
 {
     std::fprintf(stderr, "bench-open --window: %s\n", what);
@@ -190,11 +213,12 @@ int measureInWindow(const QStringList &paths)
         const auto sinceReturn
             = [&](qint64 at) { return at < 0 ? -1.0 : (at - watch.returnAt) / 1e9; };
         const double added = watch.shownPeak - before;
-        std::printf("%.1f,%.3f,%.3f,%.3f,%.3f,%.1f,%.2f,%.1f,%.3f,%.1f\n", fileMiB,
+        const double qtInsert = qtInsertSeconds(path);
+        std::printf("%.1f,%.3f,%.3f,%.3f,%.3f,%.1f,%.2f,%.1f,%.3f,%.1f,%.3f\n", fileMiB,
                     sinceReturn(watch.shownAt), watch.shownCpu - watch.returnCpu,
                     sinceReturn(watch.closedAt), sinceReturn(watch.textAt), added,
                     fileMiB > 0 ? added / fileMiB : 0, watch.shownResident - before,
-                    sinceReturn(checked), longestGap / 1e6);
+                    sinceReturn(checked), longestGap / 1e6, qtInsert);
         std::fflush(stdout);
     };
     QTimer driver;

@@ -16,6 +16,7 @@ extern const char kWindowHeader[];
 // timed from the Return to the paint that shows the file's name on the
 // state line and the new text, its memory is the peak it adds to what the
 // window held before, and it ends when the whole text is checked; prints a
-// CSV row for each. The exit status is not 0 when an open could not be
+// CSV row for each, ending with what Qt alone takes to put the same text
+// into a bare document, timed in the same run. The exit status is not 0 when an open could not be
 // driven.
 int measureInWindow(const QStringList &paths);
