@@ -23,6 +23,8 @@ namespace tesselvo {
 namespace {
 
 constexpr char16_t kPlaceKey[] = u"preview/geometry";
+// The source files whose page may run its own scripts in the preview.
+constexpr char16_t kScriptsKey[] = u"preview/scriptsFor";
 // A new window's size when the screen has room for it.
 constexpr int kWidth = 640;
 constexpr int kHeight = 600;
@@ -67,7 +69,11 @@ LivePreview::LivePreview(QPlainTextEdit *editor, SourceDocument &document, PageA
             update();
     });
     connect(&m_document, &SourceDocument::stateChanged, this, [this] {
-        if (m_window && m_window->property("folder").toString() != folder())
+        if (!m_window)
+            return;
+        if (m_scriptsPath != m_document.path())
+            m_window->setScriptsAllowed(scriptsAllowed());
+        if (m_window->property("folder").toString() != folder())
             update();
     });
 }
@@ -94,6 +100,8 @@ void LivePreview::open()
         m_window->setWindowFlag(Qt::Window);
         connect(m_window, &PagePreview::closed, this, &LivePreview::close);
         connect(m_window, &PagePreview::textClicked, this, &LivePreview::showInSource);
+        connect(m_window, &PagePreview::scriptsAllowedChosen, this, &LivePreview::rememberScripts);
+        m_window->setScriptsAllowed(scriptsAllowed());
         placeWindow();
         // The person goes on writing.
         m_window->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -301,6 +309,38 @@ int LivePreview::position(std::uint64_t offset) const
     const auto byte = static_cast<std::size_t>(offset - starts[static_cast<std::size_t>(line)]);
     const qsizetype unit = byte < unitOfByte.size() ? unitOfByte[byte] : block.length() - 1;
     return block.position() + static_cast<int>(unit);
+}
+
+// The page's scripts run for the source files the person let them run
+// for, and for a new text only while it stays new.
+bool LivePreview::scriptsAllowed()
+{
+    const QString path = m_document.path();
+    if (path != m_scriptsPath) {
+        m_scriptsPath = path;
+        m_newTextScripts = false;
+    }
+    if (path.isEmpty())
+        return m_newTextScripts;
+    return programSettings()->value(kScriptsKey).toStringList().contains(path);
+}
+
+void LivePreview::rememberScripts(bool allowed)
+{
+    const QString path = m_document.path();
+    m_scriptsPath = path;
+    if (path.isEmpty()) {
+        m_newTextScripts = allowed;
+        return;
+    }
+    const auto store = programSettings();
+    QStringList paths = store->value(kScriptsKey).toStringList();
+    paths.removeAll(path);
+    if (allowed)
+        paths.prepend(path);
+    // A list for every file ever previewed would only grow.
+    constexpr int kKept = 200;
+    store->setValue(kScriptsKey, paths.mid(0, kKept));
 }
 
 // Relative addresses lead where the source file stands; a new text's lead

@@ -102,6 +102,8 @@ private:
     int position(std::uint64_t sourceOffset) const;
     QString folder() const;
     bool large() const;
+    bool scriptsAllowed();
+    void rememberScripts(bool allowed);
 
     QPlainTextEdit *m_editor;
     SourceDocument &m_document;
@@ -118,6 +120,8 @@ private:
     bool m_again = false; // the text changed while a page was being made
     std::unique_ptr<PreviewMade> m_shown;
     qsizetype m_sourceSize = 0; // of the last page made
+    QString m_scriptsPath; // the source file the scripts' choice was told for
+    bool m_newTextScripts = false; // chosen for a text not saved yet
 };
 
 } // namespace tesselvo

@@ -40,12 +40,17 @@ public:
     // A line above the page for what the person should know about it; an
     // empty text hides it.
     virtual void setNote(const QString &note) = 0;
+    // Whether the page's own scripts run (运行网页里的脚本). They do not
+    // until the person says so, for a page may come from anyone.
+    virtual void setScriptsAllowed(bool allowed) = 0;
 
 signals:
     // A person clicked on the text at `place`.
     void textClicked(const tesselvo::PageTextPlace &place);
     // The window was closed; it is no longer shown.
     void closed();
+    // The person let the page's scripts run, or stopped them.
+    void scriptsAllowedChosen(bool allowed);
 };
 
 } // namespace tesselvo

@@ -18,16 +18,28 @@ constexpr char16_t kHost[] = u"page";
 
 } // namespace
 
-// A local scheme: no page from the web can load the folder's files, while
-// the preview's own page may still show pictures from the web.
+// Each page and file of the scheme is an origin of its own, as a browser
+// treats files opened from disk: the page shows the folder's pictures,
+// sounds and pages in frames, but its scripts cannot read any of them (no
+// XMLHttpRequest or fetch of a file, no frame's document, no picture's
+// pixels). No page from the web can load them either, while the preview's
+// own page may still show pictures from the web.
 void PreviewSchemeHandler::registerScheme()
 {
     if (QWebEngineUrlScheme::schemeByName(kScheme).name() == kScheme)
         return;
     QWebEngineUrlScheme scheme(kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags({});
+    scheme.setFlags(QWebEngineUrlScheme::NoAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
+    // The pictures the scheme serves do not taint a canvas as pictures of
+    // another origin do (the engine leaves that to the web's own schemes),
+    // so no canvas of the engine may be read back at all: a page's script
+    // could otherwise copy a picture of the folder into one and read its
+    // pixels. Told before the engine starts, which reads it once.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--disable-reading-from-canvas"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.append(" --disable-reading-from-canvas").trimmed());
 }
 
 QUrl PreviewSchemeHandler::pageUrl()

@@ -1,17 +1,22 @@
 #include "previewwindow.h"
 
 #include "platform.h"
+#include "previewrequests.h"
 #include "previewscheme.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -25,6 +30,9 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <csignal>
 #endif
 
 namespace tesselvo {
@@ -58,6 +66,8 @@ constexpr char kScript[] = R"JS(
         return found;
     }
     document.addEventListener('click', function (event) {
+        if (!event.isTrusted)
+            return;
         const range = document.caretRangeFromPoint(event.clientX, event.clientY);
         if (!range || range.startContainer.nodeType !== Node.TEXT_NODE)
             return;
@@ -128,22 +138,41 @@ class PreviewPage : public QWebEnginePage
 {
 public:
     PreviewPage(QWebEngineProfile *profile, std::function<void(const QString &)> console,
-                QObject *parent)
-        : QWebEnginePage(profile, parent), m_console(std::move(console))
+                std::function<void(const QString &)> alert, QObject *parent)
+        : QWebEnginePage(profile, parent), m_console(std::move(console)), m_alert(std::move(alert))
     {
     }
+
+    // A page of the folder the window itself was asked to show.
+    void allow(const QUrl &url) { m_allowed = url.adjusted(QUrl::RemoveFragment); }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
         if (!isMainFrame)
             return true;
+        const QUrl bare = url.adjusted(QUrl::RemoveFragment);
+        // The person's click on a link to it leads there, whether the
+        // window's way or the engine's own arrives first.
+        if (!m_allowed.isEmpty() && bare == m_allowed)
+            return true;
         // The page itself, loaded again, or a place in it.
-        return url.adjusted(QUrl::RemoveFragment) == PreviewSchemeHandler::pageUrl()
+        return bare == PreviewSchemeHandler::pageUrl()
             && (type != NavigationTypeLinkClicked || url.hasFragment());
     }
 
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+
+    // A page's alert, confirm and prompt would each hold the person in a
+    // window of their own, one after another for as long as the page
+    // likes: the text of an alert shows above the page instead, and
+    // questions are answered no.
+    void javaScriptAlert(const QUrl &, const QString &message) override { m_alert(message); }
+    bool javaScriptConfirm(const QUrl &, const QString &) override { return false; }
+    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override
+    {
+        return false;
+    }
 
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
                                   const QString &) override
@@ -153,6 +182,8 @@ protected:
 
 private:
     std::function<void(const QString &)> m_console;
+    std::function<void(const QString &)> m_alert;
+    QUrl m_allowed;
 };
 
 PreviewWindow::PreviewWindow(Platform &platform, QWidget *parent)
@@ -168,25 +199,40 @@ PreviewWindow::PreviewWindow(Platform &platform, QWidget *parent)
     m_profile = new QWebEngineProfile(this);
     m_scheme = new PreviewSchemeHandler(this);
     m_profile->installUrlSchemeHandler(PreviewSchemeHandler::kScheme, m_scheme);
+    m_profile->setUrlRequestInterceptor(new PreviewRequests(m_profile));
     QWebEngineSettings *settings = m_profile->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     QWebEngineScript script;
     script.setName(QStringLiteral("tesselvo"));
     script.setSourceCode(QString::fromLatin1(kScript).arg(QString::fromLatin1(m_token)));
-    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    // Before any script of the page's own, which could otherwise keep it
+    // out by starting to leave the page while it loads.
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(false);
     m_profile->scripts()->insert(script);
 
     m_page = new PreviewPage(
-        m_profile, [this](const QString &message) { onConsoleMessage(message); }, this);
+        m_profile, [this](const QString &message) { onConsoleMessage(message); },
+        [this](const QString &message) {
+            setEvent(QStringLiteral("网页说：%1").arg(message.left(500)));
+        },
+        this);
+    m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("网页"));
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    // The person's own clicks reach the page through the view's drawing
+    // surface, which the view may make anew.
+    m_view->installEventFilter(this);
+    if (QWidget *surface = m_view->focusProxy())
+        surface->installEventFilter(this);
     connect(m_page, &QWebEnginePage::renderProcessPidChanged, this, [](qint64 pid) {
         if (pid > 0)
             yieldToTheEditor(pid);
@@ -195,22 +241,43 @@ PreviewWindow::PreviewWindow(Platform &platform, QWidget *parent)
     m_loadWait->setSingleShot(true);
     m_loadWait->setInterval(kLoadWaitMs);
     connect(m_loadWait, &QTimer::timeout, this, &PreviewWindow::onLoaded);
+    m_answerWait = new QTimer(this);
+    m_answerWait->setSingleShot(true);
+    m_answerWait->setInterval(kAnswerWaitMs);
+    connect(m_answerWait, &QTimer::timeout, this, &PreviewWindow::checkAnswer);
     // A page that goes on moving may never say it has finished.
     connect(m_page, &QWebEnginePage::loadProgress, this, [this](int progress) {
-        if (progress == 100)
+            if (progress == 100)
             onLoaded();
     });
-    connect(m_page, &QWebEnginePage::loadFinished, this, &PreviewWindow::onLoaded);
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (ok)
+            m_answered = true;
+        onLoaded();
+    });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status) {
-                if (status != QWebEnginePage::NormalTerminationStatus)
+                if (status != QWebEnginePage::NormalTerminationStatus || m_dropping)
                     onRenderProcessEnded();
             });
 
+    m_scripts = new QCheckBox(QStringLiteral("运行网页里的脚本"), this);
+    m_scripts->setObjectName(QStringLiteral("运行脚本"));
+    m_scripts->setToolTip(QStringLiteral(
+        "网页里的脚本（<script> 和 onclick 等）只在勾选时运行。"
+        "即使运行，它们也读不到文件夹里的文件，也不能向外发送任何东西。"));
+    connect(m_scripts, &QCheckBox::toggled, this, [this](bool allowed) {
+        applyScripts(allowed);
+        emit scriptsAllowedChosen(allowed);
+    });
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("说明"));
     m_note->setWordWrap(true);
     m_note->hide();
+    m_event = new QLabel(this);
+    m_event->setObjectName(QStringLiteral("提示"));
+    m_event->setWordWrap(true);
+    m_event->hide();
     m_failure = new QLabel(QStringLiteral("显示网页的进程意外结束了。"), this);
     m_failure->setObjectName(QStringLiteral("进程结束"));
     m_reload = new QPushButton(QStringLiteral("重新载入"), this);
@@ -227,7 +294,9 @@ PreviewWindow::PreviewWindow(Platform &platform, QWidget *parent)
     layout->setSpacing(0);
     auto *bar = new QVBoxLayout;
     bar->setContentsMargins(6, 0, 6, 0);
+    bar->addWidget(m_scripts);
     bar->addWidget(m_note);
+    bar->addWidget(m_event);
     bar->addLayout(failureRow);
     layout->addLayout(bar);
     layout->addWidget(m_view, 1);
@@ -255,20 +324,43 @@ void PreviewWindow::showPage(const QByteArray &page, const QByteArray &charset,
         load();
 }
 
+// Whether the page made from the source is the one shown, not a page of
+// the folder, nor an address the page's script moved to.
+bool PreviewWindow::onPage() const
+{
+    return m_page->url().adjusted(QUrl::RemoveFragment) == PreviewSchemeHandler::pageUrl();
+}
+
 // A reload keeps the scroll position, and the engine keeps showing the old
-// page until the new one is drawn.
+// page until the new one is drawn. A page that moved its own address
+// (history.pushState) or a page of the folder shown meanwhile is left for
+// the preview's own address.
 void PreviewWindow::load()
 {
-    const bool again = m_shown && !m_moved && m_failure->isHidden();
+    const bool again = m_shown && !m_moved && m_failure->isHidden() && onPage();
     m_waiting = false;
     m_moved = false;
     m_shown = true;
     m_loading = true;
     m_loadWait->start();
-    if (again)
+    if (m_scripts->isChecked()) {
+        // A process held by a script that never ends takes no new page:
+        // it is asked whether it still answers.
+        m_answered = false;
+        const int asked = ++m_asked;
+        m_page->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
+                              [this, asked](const QVariant &) {
+                                  if (asked == m_asked)
+                                      m_answered = true;
+                              });
+        m_answerWait->start();
+    }
+    if (again) {
         m_page->triggerAction(QWebEnginePage::Reload);
-    else
+    } else {
+        m_page->allow(QUrl());
         m_page->setUrl(PreviewSchemeHandler::pageUrl());
+    }
 }
 
 void PreviewWindow::onLoaded()
@@ -281,8 +373,38 @@ void PreviewWindow::onLoaded()
         load();
 }
 
+void PreviewWindow::checkAnswer()
+{
+
+    if (!m_answered && m_scripts->isChecked() && m_failure->isHidden())
+        dropUnanswering();
+}
+
+// The engine's process is ended and the page shown again, its scripts
+// stopped: a script that never ends would hold the next one too.
+void PreviewWindow::dropUnanswering()
+{
+    const qint64 pid = m_page->renderProcessPid();
+    if (pid <= 0)
+        return;
+    m_dropping = true;
+    {
+        const QSignalBlocker quiet(m_scripts);
+        m_scripts->setChecked(false);
+    }
+    applyScripts(false);
+    setEvent(QStringLiteral("网页里的脚本 %1 秒没有响应（可能在无休止地运行），"
+                            "预览已结束它并停止运行脚本。")
+                 .arg(kAnswerWaitMs / 1000));
+#ifdef Q_OS_UNIX
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+#endif
+}
+
 void PreviewWindow::showText(const PageTextPlace &place)
 {
+    if (!onPage())
+        return;
     const QByteArray call = QJsonDocument(QJsonArray {place.text, place.occurrence}).toJson(QJsonDocument::Compact);
     m_page->runJavaScript(QStringLiteral("window.tesselvoShowText && window.tesselvoShowText(...%1)")
                               .arg(QString::fromUtf8(call)),
@@ -296,6 +418,34 @@ void PreviewWindow::setNote(const QString &note)
     m_note->setVisible(!note.isEmpty());
 }
 
+void PreviewWindow::setEvent(const QString &text)
+{
+    m_event->setText(text);
+    m_event->setVisible(!text.isEmpty());
+}
+
+void PreviewWindow::setScriptsAllowed(bool allowed)
+{
+    if (m_scripts->isChecked() == allowed)
+        return;
+    {
+        const QSignalBlocker quiet(m_scripts);
+        m_scripts->setChecked(allowed);
+    }
+    applyScripts(allowed);
+}
+
+// The page is loaded again, with or without its scripts from the start.
+void PreviewWindow::applyScripts(bool allowed)
+{
+    m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, allowed);
+    if (!m_shown)
+        return;
+    m_waiting = true;
+    if (!m_loading)
+        load();
+}
+
 void PreviewWindow::closeEvent(QCloseEvent *event)
 {
     PagePreview::closeEvent(event);
@@ -303,9 +453,46 @@ void PreviewWindow::closeEvent(QCloseEvent *event)
         emit closed();
 }
 
-// Pages wait until the person asks for them again.
+// A click of the person's own, on the page's drawing surface: the window's
+// script may report one text and one link for it.
+bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view) {
+        if (event->type() == QEvent::ChildAdded)
+            if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+                child->installEventFilter(this);
+    } else if (event->type() == QEvent::MouseButtonRelease
+               && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        m_textClick = m_linkClick = QDateTime::currentDateTimeUtc();
+    }
+    return PagePreview::eventFilter(watched, event);
+}
+
+// Whether a click of the person's own is waiting for its report; it is
+// taken. A report comes within moments of its click, or not at all.
+bool PreviewWindow::takeClick(QDateTime &click)
+{
+    constexpr qint64 kReportWaitMs = 3000;
+    const bool taken = click.isValid()
+        && click.msecsTo(QDateTime::currentDateTimeUtc()) <= kReportWaitMs;
+    click = QDateTime();
+    return taken;
+}
+
+// Pages wait until the person asks for them again; a process ended for not
+// answering is followed at once by the page without its scripts.
 void PreviewWindow::onRenderProcessEnded()
 {
+    m_answerWait->stop();
+    if (m_dropping) {
+        m_dropping = false;
+        m_answered = true;
+        m_loading = false;
+        m_moved = true;
+        m_waiting = true;
+        load();
+        return;
+    }
     m_loadWait->stop();
     m_loading = true;
     m_failure->show();
@@ -319,21 +506,39 @@ void PreviewWindow::reload()
     load();
 }
 
-// A link to a file of the source's folder: the browser is given that file,
-// not the preview's own address. A place in the page itself is left to it.
+// Only the web's own pages and mail go to the desktop; a page of the
+// source's folder is shown here, in place of the page, until the source
+// changes; anything else (a file of the system, a script's address, a
+// picture of the folder) is opened nowhere.
 void PreviewWindow::openLink(const QUrl &url)
 {
-    if (url.scheme().toLatin1() != PreviewSchemeHandler::kScheme) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"http" || scheme == u"https" || scheme == u"mailto") {
         if (url.isValid())
             m_platform.openUrl(url);
         return;
     }
-    if (url.adjusted(QUrl::RemoveFragment) == PreviewSchemeHandler::pageUrl())
-        return;
-    // The address's path climbs no higher than its root.
-    QUrl local = QUrl::fromLocalFile(QDir::cleanPath(m_scheme->folder() + url.path()));
-    local.setFragment(url.fragment());
-    m_platform.openUrl(local);
+    if (scheme.toLatin1() == PreviewSchemeHandler::kScheme) {
+        if (url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == PreviewSchemeHandler::pageUrl())
+            return;
+        const QString file = m_scheme->localFile(url);
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        if (!file.isEmpty() && (suffix == u"htm" || suffix == u"html") && QFileInfo(file).isFile()) {
+            showFolderPage(url);
+            return;
+        }
+    }
+    setEvent(QStringLiteral("没有打开链接“%1”：预览只打开网上的网页（http、https）、"
+                            "邮件地址和源文件文件夹里的网页。")
+                 .arg(url.toDisplayString().left(200)));
+}
+
+void PreviewWindow::showFolderPage(const QUrl &url)
+{
+    setEvent(QStringLiteral("正在显示文件夹里的网页“%1”；源文件一有修改，就回到它的网页。")
+                 .arg(QFileInfo(url.path()).fileName()));
+    m_page->allow(url);
+    m_page->setUrl(url);
 }
 
 void PreviewWindow::onConsoleMessage(const QString &message)
@@ -343,12 +548,14 @@ void PreviewWindow::onConsoleMessage(const QString &message)
     const QJsonObject click
         = QJsonDocument::fromJson(message.mid(m_token.size()).toUtf8()).object();
     if (click.contains(QStringLiteral("link"))) {
-        openLink(QUrl(click.value(QStringLiteral("link")).toString()));
+        if (takeClick(m_linkClick))
+            openLink(QUrl(click.value(QStringLiteral("link")).toString()));
         return;
     }
     const QString text = click.value(QStringLiteral("text")).toString();
-    if (!text.isEmpty())
-        emit textClicked({text, click.value(QStringLiteral("occurrence")).toInt()});
+    if (text.isEmpty() || !takeClick(m_textClick) || !onPage())
+        return;
+    emit textClicked({text, click.value(QStringLiteral("occurrence")).toInt()});
 }
 
 } // namespace tesselvo

@@ -9,18 +9,80 @@
 #include "windowtest.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <csignal>
 
 using tesselvo::LivePreview;
 using tesselvo::PreviewWindow;
+
+// A web server on this machine that keeps the first line of every request
+// it gets. It answers with a picture for /picture.png, and with a text that
+// any page may read (CORS) for anything else, so that what stops a request
+// is the preview, not the server.
+class RecordingServer : public QTcpServer
+{
+public:
+    QList<QByteArray> requests;
+
+    RecordingServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                requests.append(QByteArray()); // a connection, whatever it says
+                const qsizetype index = requests.size() - 1;
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, index] {
+                    m_received[socket] += socket->readAll();
+                    const QByteArray &got = m_received[socket];
+                    if (!got.contains("\r\n\r\n"))
+                        return;
+                    requests[index] = got.left(got.indexOf("\r\n"));
+                    socket->write(answer(requests[index]));
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+
+    QString address(const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(path);
+    }
+
+private:
+    static QByteArray answer(const QByteArray &request)
+    {
+        QByteArray type = "text/plain";
+        QByteArray body = "from the server";
+        if (request.startsWith("GET /picture.png ")) {
+            QImage picture(8, 8, QImage::Format_RGB32);
+            picture.fill(Qt::green);
+            QBuffer buffer(&body);
+            body.clear();
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+            type = "image/png";
+        }
+        return "HTTP/1.1 200 OK\r\nContent-Type: " + type
+            + "\r\nAccess-Control-Allow-Origin: *\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+    QHash<QTcpSocket *, QByteArray> m_received;
+};
 
 class TestLivePreview : public WindowTest
 {
@@ -34,7 +96,11 @@ private slots:
     void saysWhyItIsNotUpdated();
     void largeTextWaitsLonger();
     void readsNothingOutsideTheFolder();
-    void linksOpenInTheSystemBrowser();
+    void keepsTheFolderToItself();
+    void linksGoOnlyWhereTheyMay();
+    void scriptsRunOnlyWhenAllowed();
+    void onlyAPersonsClickLeadsToTheSource();
+    void followsWhateverThePageDoes();
     void followsTheCaret();
     void clickFindsTheSource_data();
     void clickFindsTheSource();
@@ -47,7 +113,11 @@ private:
     void openPreview();
     QWebEnginePage *page() const;
     bool waitForLoad(const std::function<void()> &change);
-    QVariant js(const QString &code) const;
+    // Runs in a world of the test's own, which sees the page as it is
+    // whether or not its own scripts may run; mainWorld is the page's.
+    QVariant js(const QString &code, quint32 world = QWebEngineScript::UserWorld) const;
+    QVariant pageJs(const QString &code) const { return js(code, QWebEngineScript::MainWorld); }
+    void allowScripts();
     QPoint pointOf(const QString &selector) const;
     void clickAt(QPoint point) const;
 
@@ -104,12 +174,19 @@ QWebEnginePage *TestLivePreview::page() const
 // Makes the change and waits until the page it leads to has loaded.
 bool TestLivePreview::waitForLoad(const std::function<void()> &change)
 {
+    bool started = false;
     bool loaded = false;
     QMetaObject::Connection watch;
+    QMetaObject::Connection finished;
+    QMetaObject::Connection start;
     auto watchPage = [&] {
-        if (QWebEnginePage *p = page())
+        if (QWebEnginePage *p = page()) {
+            start = connect(p, &QWebEnginePage::loadStarted, this, [&] { started = true; });
             watch = connect(p, &QWebEnginePage::loadProgress, this,
-                            [&loaded](int progress) { loaded = progress == 100; });
+                            [&](int progress) { loaded = started && progress == 100; });
+            finished = connect(p, &QWebEnginePage::loadFinished, this,
+                               [&](bool ok) { loaded = loaded || (started && ok); });
+        }
     };
     watchPage();
     const QMetaObject::Connection opened = connect(&window->livePreview(), &LivePreview::pageShown,
@@ -120,21 +197,34 @@ bool TestLivePreview::waitForLoad(const std::function<void()> &change)
     change();
     const bool done = QTest::qWaitFor([&] { return loaded; }, 20000);
     disconnect(watch);
+    disconnect(finished);
+    disconnect(start);
     disconnect(opened);
     return done;
 }
 
-QVariant TestLivePreview::js(const QString &code) const
+QVariant TestLivePreview::js(const QString &code, quint32 world) const
 {
     QVariant result;
     bool done = false;
-    page()->runJavaScript(code, [&](const QVariant &value) {
+    page()->runJavaScript(code, world, [&](const QVariant &value) {
         result = value;
         done = true;
     });
     if (!QTest::qWaitFor([&] { return done; }, 10000))
         qWarning("no answer from the page");
     return result;
+}
+
+// 运行网页里的脚本, ticked as a person does; the page is loaded again.
+void TestLivePreview::allowScripts()
+{
+    auto *box = window->livePreview().window()->findChild<QCheckBox *>(QStringLiteral("运行脚本"));
+    QVERIFY(box && box->isVisible() && !box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    QVERIFY(box->isChecked());
+    // The page's own world answers nothing until the page is in again.
+    QVERIFY(QTest::qWaitFor([&] { return pageJs("document.readyState").toString() == "complete"; }, 20000));
 }
 
 // The middle of the element, in the view's own pixels.
@@ -284,31 +374,268 @@ void TestLivePreview::readsNothingOutsideTheFolder()
     QCOMPARE(js("window.read").toString(), QStringLiteral("refused"));
 }
 
-// The preview stays on the page; the browser is given the link, a page of
-// the folder as its file.
-void TestLivePreview::linksOpenInTheSystemBrowser()
+// A page from elsewhere, its scripts let run: it shows the folder's
+// picture and page and a picture from the web, but it can neither read a
+// file of the folder as data nor send anything to any host.
+void TestLivePreview::keepsTheFolderToItself()
 {
-    writeSource(QStringLiteral("<开始><身体><a id=near href=\"下一页.htm\">下一页</a> "
-                               "<a id=far href=\"https://example.org/x\">外面</a> "
-                               "<a id=new target=_blank href=\"https://example.org/y\">新窗口</a>"
-                               "<script>setTimeout(() => location.href = 'https://example.org/z', 10);"
-                               "</script></身体><结束>"));
+    writeFile(QStringLiteral("秘密.txt"), "CANARY");
+    writeFile(QStringLiteral("框.htm"), "<body>CANARY FRAME</body>");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(QDir(folder).filePath(QStringLiteral("图.png"))));
+    RecordingServer server;
+    QVERIFY(server.isListening());
+    const QString script = QStringLiteral(R"JS(
+window.results = {};
+function note(name, value) { window.results[name] = String(value); }
+function refused() { return 'refused'; }
+try { const x = new XMLHttpRequest(); x.open('GET', '秘密.txt', false); x.send(); note('sync XHR', x.status + x.responseText); }
+catch (e) { note('sync XHR', 'refused'); }
+{ const x = new XMLHttpRequest(); x.onload = () => note('XHR', x.responseText); x.onerror = () => note('XHR', 'refused');
+  x.open('GET', '秘密.txt'); x.send(); }
+fetch('秘密.txt').then(r => r.text()).then(t => note('fetch', t), () => note('fetch', 'refused'));
+fetch('秘密.txt', {mode: 'no-cors'}).then(r => r.text()).then(t => note('fetch no-cors', t || 'refused'), () => note('fetch no-cors', 'refused'));
+window.addEventListener('load', () => {
+    const frame = document.getElementById('frame');
+    try { const d = frame.contentDocument; note('frame', d ? d.body.textContent : 'refused'); } catch (e) { note('frame', 'refused'); }
+    try { note('frame window', frame.contentWindow.document.body.textContent); } catch (e) { note('frame window', 'refused'); }
+    const canvas = document.createElement('canvas');
+    const context = canvas.getContext('2d');
+    context.drawImage(document.getElementById('picture'), 0, 0);
+    try { note('canvas', context.getImageData(0, 0, 1, 1).data.join(',')); } catch (e) { note('canvas', 'refused'); }
+    try { note('canvas URL', canvas.toDataURL().length); } catch (e) { note('canvas URL', 'refused'); }
+    note('beacon', navigator.sendBeacon('%1', 'data'));
+    { const x = new XMLHttpRequest(); x.onload = () => note('XHR out', x.responseText); x.onerror = () => note('XHR out', 'refused');
+      x.open('POST', '%2'); x.send('data'); }
+    fetch('%3', {mode: 'no-cors'}).then(() => note('fetch out', 'sent'), () => note('fetch out', 'refused'));
+    try { const w = new WebSocket('%4'); w.onopen = () => note('WebSocket', 'open'); w.onerror = () => note('WebSocket', 'refused'); }
+    catch (e) { note('WebSocket', 'refused'); }
+    try { const s = new EventSource('%5'); s.onerror = () => note('EventSource', 'refused'); } catch (e) { note('EventSource', 'refused'); }
+    document.getElementById('form').submit();
+    try { const o = new OffscreenCanvas(4, 4); const c = o.getContext('2d'); c.drawImage(document.getElementById('picture'), 0, 0);
+          note('offscreen canvas', c.getImageData(0, 0, 1, 1).data.join(',')); } catch (e) { note('offscreen canvas', 'refused'); }
+    try { const g = document.createElement('canvas').getContext('webgl'); 
+          if (!g) note('WebGL', 'none'); else { const t = g.createTexture(); g.bindTexture(g.TEXTURE_2D, t);
+          g.texImage2D(g.TEXTURE_2D, 0, g.RGBA, g.RGBA, g.UNSIGNED_BYTE, document.getElementById('picture')); note('WebGL', 'read'); } }
+    catch (e) { note('WebGL', 'refused'); }
+    createImageBitmap(document.getElementById('picture')).then(b => {
+        const source = 'onmessage = e => { try { const o = new OffscreenCanvas(4, 4); const c = o.getContext("2d"); c.drawImage(e.data, 0, 0);'
+            + ' postMessage(c.getImageData(0, 0, 1, 1).data.join(",")); } catch (x) { postMessage("refused"); } };';
+        try { const w = new Worker(URL.createObjectURL(new Blob([source]))); w.onmessage = e => note('worker canvas', e.data);
+              w.onerror = () => note('worker canvas', 'refused'); w.postMessage(b, [b]); } catch (e) { note('worker canvas', 'refused'); }
+    }, () => note('worker canvas', 'refused'));
+    { const c2 = document.createElement('canvas').getContext('2d'); c2.drawImage(document.getElementById('web'), 0, 0);
+      try { note('web canvas', c2.getImageData(0, 0, 1, 1).data.join(',')); } catch (e) { note('web canvas', 'refused'); } }
+    note('done', 1);
+});
+)JS")
+                               .arg(server.address(QStringLiteral("beacon")),
+                                    server.address(QStringLiteral("xhr")),
+                                    server.address(QStringLiteral("fetch")),
+                                    server.address(QStringLiteral("ws")).replace(QStringLiteral("http:"), QStringLiteral("ws:")),
+                                    server.address(QStringLiteral("events")));
+    writeSource(QStringLiteral("<开始><身体><img id=picture src=\"图.png\">"
+                               "<img id=web src=\"%1\">"
+                               "<iframe id=frame src=\"框.htm\"></iframe>"
+                               "<iframe name=sink></iframe>"
+                               "<form id=form method=post target=sink action=\"%2\"><input name=a value=b></form>"
+                               "<link rel=prefetch href=\"%3\">"
+                               "<a id=ping ping=\"%4\" href=\"#here\">这里</a><p id=here>此处</p>"
+                               "<script>%5</script></身体><结束>")
+                    .arg(server.address(QStringLiteral("picture.png")),
+                         server.address(QStringLiteral("form")),
+                         server.address(QStringLiteral("prefetch")),
+                         server.address(QStringLiteral("ping")), script));
     openPreview();
-    // Nor can a script of its own, unasked.
+    allowScripts();
+    QVERIFY(QTest::qWaitFor([&] { return pageJs("window.results && window.results.done").toString() == "1"; }));
+    clickAt(pointOf("#ping"));
+    QTRY_COMPARE(js("location.hash").toString(), QStringLiteral("#here"));
+    // What was sent would have arrived by now.
+    QTest::qWait(1500);
+    const QVariantMap results = pageJs("window.results").toMap();
+    const QStringList channels = {"sync XHR", "XHR", "fetch", "fetch no-cors", "frame", "frame window",
+                                  "canvas", "canvas URL", "offscreen canvas", "worker canvas",
+                                  "XHR out", "fetch out", "WebSocket", "EventSource"};
+    for (const QString &channel : channels)
+        QVERIFY2(QTest::qWaitFor([&] { return pageJs("window.results").toMap().value(channel) == "refused"; }, 3000),
+                 qPrintable(channel + QStringLiteral(": ") + pageJs("window.results").toMap().value(channel).toString()));
+    for (auto it = results.cbegin(); it != results.cend(); ++it)
+        QVERIFY2(!it.value().toString().contains(QStringLiteral("CANARY")), qPrintable(it.key()));
+    // Shown all the same: the folder's picture and page, a picture from the web.
+    QCOMPARE(js("document.getElementById('picture').naturalWidth").toInt(), 40);
+    QCOMPARE(js("document.getElementById('web').naturalWidth").toInt(), 8);
+    QVERIFY(!server.requests.isEmpty());
+    for (const QByteArray &request : server.requests)
+        QCOMPARE(request, QByteArray("GET /picture.png HTTP/1.1"));
+}
+
+// Only the web's pages and mail go to the desktop, and only when a person
+// clicks; a page of the folder is shown in the preview; nothing else is
+// opened, however the address is written.
+void TestLivePreview::linksGoOnlyWhereTheyMay()
+{
+    writeFile(QStringLiteral("下一页.htm"), "<p id=next>NEXT</p>");
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(QDir(folder).filePath(QStringLiteral("图.png"))));
+    struct Link
+    {
+        const char *id;
+        QString href;
+        QUrl opened; // empty: nothing
+    };
+    const QList<Link> links = {
+        {"web", QStringLiteral("https://example.org/x"), QUrl(QStringLiteral("https://example.org/x"))},
+        {"plain", QStringLiteral("http://example.org/y"), QUrl(QStringLiteral("http://example.org/y"))},
+        {"new", QStringLiteral("https://example.org/z\" target=\"_blank"), QUrl(QStringLiteral("https://example.org/z"))},
+        {"mail", QStringLiteral("mailto:a@example.org"), QUrl(QStringLiteral("mailto:a@example.org"))},
+        {"climb", QStringLiteral("..%2f..%2f..%2f..%2f..%2fetc%2fpasswd"), {}},
+        {"up", QStringLiteral("../../../../../../etc/passwd"), {}},
+        {"file", QStringLiteral("file:///etc/passwd"), {}},
+        {"script", QStringLiteral("javascript:confirm(1)"), {}},
+        {"ftp", QStringLiteral("ftp://example.org/f"), {}},
+        {"picture", QStringLiteral("图.png"), {}},
+    };
+    QString body;
+    for (const Link &link : links)
+        body += QStringLiteral("<p><a id=%1 href=\"%2\">%1</a></p>").arg(QLatin1String(link.id), link.href);
+    writeSource(QStringLiteral("<开始><身体>%1<p><a id=near href=\"下一页.htm\">下一页</a></p>"
+                               "<script>setTimeout(() => location.href = 'https://example.org/moved', 10);"
+                               "document.getElementById('web').click();</script></身体><结束>")
+                    .arg(body));
+    openPreview();
+    allowScripts();
+    // Neither the page's script nor its own click leads anywhere.
     QTest::qWait(500);
     QCOMPARE(page()->url(), tesselvo::PreviewSchemeHandler::pageUrl());
     QCOMPARE(platform->openedUrls.size(), 0);
-    clickAt(pointOf("#near"));
-    QTRY_COMPARE(platform->openedUrls.size(), 1);
-    QCOMPARE(platform->openedUrls[0],
-             QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("下一页.htm"))));
-    clickAt(pointOf("#far"));
-    QTRY_COMPARE(platform->openedUrls.size(), 2);
-    QCOMPARE(platform->openedUrls[1], QUrl(QStringLiteral("https://example.org/x")));
-    clickAt(pointOf("#new"));
-    QTRY_COMPARE(platform->openedUrls.size(), 3);
-    QCOMPARE(platform->openedUrls[2], QUrl(QStringLiteral("https://example.org/y")));
+    auto *event = window->livePreview().window()->findChild<QLabel *>(QStringLiteral("提示"));
+    for (const Link &link : links) {
+        platform->openedUrls.clear();
+        event->clear();
+        clickAt(pointOf(QStringLiteral("#") + QLatin1String(link.id)));
+        if (link.opened.isEmpty()) {
+            QTRY_VERIFY2(!event->text().isEmpty(), link.id);
+            QVERIFY2(event->text().startsWith(QStringLiteral("没有打开链接")), qPrintable(event->text()));
+        } else {
+            QTRY_COMPARE(platform->openedUrls.size(), 1);
+            QCOMPARE(platform->openedUrls[0], link.opened);
+        }
+        QCOMPARE(platform->openedUrls.size(), link.opened.isEmpty() ? 0 : 1);
+        QCOMPARE(page()->url(), tesselvo::PreviewSchemeHandler::pageUrl());
+    }
+    // The folder's page, in the preview, until the source changes.
+    QVERIFY(waitForLoad([&] { clickAt(pointOf("#near")); }));
+    QCOMPARE(js("document.getElementById('next').textContent").toString(), QStringLiteral("NEXT"));
+    QVERIFY(event->text().contains(QStringLiteral("下一页.htm")));
+    QCOMPARE(platform->openedUrls.size(), 0);
+    QVERIFY(waitForLoad([&] { editor()->moveCursor(QTextCursor::End); QTest::keyClicks(editor(), QStringLiteral("x")); }));
     QCOMPARE(page()->url(), tesselvo::PreviewSchemeHandler::pageUrl());
+    QCOMPARE(js("document.getElementById('near').textContent").toString(), QStringLiteral("下一页"));
+}
+
+// The page's scripts run only when the person lets them, for that source
+// file, in this run and the next.
+void TestLivePreview::scriptsRunOnlyWhenAllowed()
+{
+    const QString page = QStringLiteral("<开始><身体><p id=x>静</p>"
+                                        "<script>document.getElementById('x').textContent = '动';</script>"
+                                        "</身体><结束>");
+    const QString first = writeSource(page);
+    openPreview();
+    auto *box = window->livePreview().window()->findChild<QCheckBox *>(QStringLiteral("运行脚本"));
+    QCOMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("静"));
+    allowScripts();
+    QTRY_COMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("动"));
+    // Another source file: not unless allowed for it.
+    const QString second = QDir(folder).filePath(QStringLiteral("另一页.rrr"));
+    QVERIFY(QFile::copy(first, second));
+    QVERIFY(waitForLoad([&] { window->document().open(second); }));
+    QVERIFY(!box->isChecked());
+    QCOMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("静"));
+    // Back to the first, in a later run.
+    window->livePreview().close();
+    delete window;
+    window = new tesselvo::MainWindow(*platform);
+    window->setPreviewWindowMaker([this](QWidget *owner) { return new PreviewWindow(*platform, owner); });
+    window->show();
+    window->document().open(first);
+    openPreview();
+    box = window->livePreview().window()->findChild<QCheckBox *>(QStringLiteral("运行脚本"));
+    QVERIFY(box->isChecked());
+    QTRY_COMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("动"));
+}
+
+// A page that clicks its own text again and again moves nothing in the
+// editor; a person's click selects the text once.
+void TestLivePreview::onlyAPersonsClickLeadsToTheSource()
+{
+    const QString text = QStringLiteral(
+        "<开始><身体><p id=a>随便的文字</p><p id=b>重要的段落不要删掉</p>"
+        "<script>setInterval(() => { const b = document.getElementById('b').getBoundingClientRect();"
+        " for (const type of ['mousedown', 'mouseup', 'click'])"
+        "  document.getElementById('b').dispatchEvent(new MouseEvent(type, {bubbles: true,"
+        "   clientX: b.left + 5, clientY: b.top + 5})); }, 50);</script></身体><结束>");
+    writeSource(text);
+    openPreview();
+    allowScripts();
+    QTextCursor start(editor()->document());
+    editor()->setTextCursor(start);
+    QTest::qWait(1000);
+    QVERIFY(!editor()->textCursor().hasSelection());
+    QCOMPARE(editor()->textCursor().position(), 0);
+    clickAt(pointOf("#a"));
+    QTRY_COMPARE(editor()->textCursor().selectedText(), QStringLiteral("随便的文字"));
+    // The person types on; the page's clicks go on meanwhile.
+    QTextCursor end(editor()->document());
+    end.movePosition(QTextCursor::End);
+    editor()->setTextCursor(end);
+    QTest::qWait(1000);
+    QVERIFY(!editor()->textCursor().hasSelection());
+    QTest::keyClicks(editor(), QStringLiteral("z"));
+    QVERIFY(editor()->toPlainText().contains(QStringLiteral("重要的段落不要删掉")));
+    QVERIFY(editor()->toPlainText().endsWith(u'z'));
+}
+
+// A page that moved its own address, or whose script never ends, still
+// shows the next change; the window says why the script was stopped.
+void TestLivePreview::followsWhateverThePageDoes()
+{
+    writeSource(QStringLiteral("<开始><身体><p id=x>一</p>"
+                               "<script>for (const url of ['elsewhere/page.htm?a', '/other#top', '#here'])"
+                               " try { history.pushState({}, '', url); history.replaceState({}, '', url); }"
+                               " catch (e) {}</script></身体><结束>"));
+    openPreview();
+    allowScripts();
+    QTextCursor cursor(editor()->document());
+    cursor.setPosition(editor()->toPlainText().indexOf(u'一') + 1);
+    editor()->setTextCursor(cursor);
+    editor()->textCursor().insertText(QStringLiteral("二"));
+    QTRY_COMPARE_WITH_TIMEOUT(js("document.getElementById('x').textContent").toString(),
+                              QStringLiteral("一二"), 10000);
+
+    // A script that never ends, a moment after the page is in.
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("<script>setTimeout(() => { while (true) {} }, 300);</script>"));
+    QTest::qWait(1500);
+    auto *event = window->livePreview().window()->findChild<QLabel *>(QStringLiteral("提示"));
+    QVERIFY(!event->isVisible());
+    editor()->setTextCursor(cursor);
+    cursor.setPosition(editor()->toPlainText().indexOf(u'二') + 1);
+    editor()->setTextCursor(cursor);
+    editor()->textCursor().insertText(QStringLiteral("三"));
+    QTRY_VERIFY_WITH_TIMEOUT(event->isVisible(), 10000);
+    QVERIFY2(event->text().contains(QStringLiteral("没有响应")), qPrintable(event->text()));
+    QTRY_COMPARE_WITH_TIMEOUT(js("document.getElementById('x').textContent").toString(),
+                              QStringLiteral("一二三"), 10000);
+    auto *box = window->livePreview().window()->findChild<QCheckBox *>(QStringLiteral("运行脚本"));
+    QVERIFY(!box->isChecked());
+    // And the next change shows too.
+    editor()->textCursor().insertText(QStringLiteral("四"));
+    QTRY_COMPARE_WITH_TIMEOUT(js("document.getElementById('x').textContent").toString(),
+                              QStringLiteral("一二三四"), 10000);
 }
 
 void TestLivePreview::followsTheCaret()
