@@ -79,12 +79,11 @@ bool makePrivateFolder(const QString &folder)
     if (QFileInfo(folder).isDir())
         return true;
     const QString absolute = QDir(folder).absolutePath();
-    QDir parent(absolute);
-    parent.cdUp();
-    if (!QDir().mkpath(parent.path()))
+    const QString parent = QFileInfo(absolute).absolutePath();
+    if (!QDir().mkpath(parent))
         return false;
-    parent.mkdir(absolute,
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir(parent).mkdir(absolute,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return QFileInfo(absolute).isDir(); // or another editor made it meanwhile
 }
 
