@@ -628,8 +628,8 @@ void TestSourceDocument::damagedRecoveryKeptWhole()
                              21),
                   "lineEnd=lf\n");
     document->offerRecovery();
-    const QString restored = QStringLiteral("ab\uFFFDzz;表\ncd") + QString::fromUtf8("😀")
-        + QStringLiteral("\uFFFD41");
+    const QString restored
+        = QStringLiteral("ab\uFFFDzz;表\ncd") + QString::fromUtf8("😀") + QStringLiteral("\uFFFD41");
     QCOMPARE(editor()->toPlainText(), restored);
     QVERIFY(document->isModified());
     QCOMPARE(platform->warnings.size(), 1);

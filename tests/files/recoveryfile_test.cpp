@@ -189,6 +189,22 @@ TEST(LeftRecovery, ReadsTheFileItChecked)
     EXPECT_EQ(readAll(*reader), QStringLiteral("mine"));
 }
 
+// The info is read as the text is: a link in its place is not followed, and
+// the text is offered as one that belongs to no file.
+TEST(LeftRecovery, InfoThatIsALinkIsNotRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("secret")), "path=%2Fetc%2Fshadow\nlineEnd=crlf\n");
+    writeFile(copyIn(dir.path()), "mine");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("secret")),
+                            dir.filePath(kName + QStringLiteral(".info"))));
+    auto found = LeftRecovery::find(dir.path());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->source().sourcePath, QString());
+    EXPECT_EQ(found[0]->source().lineEnd, LineEnd::Lf);
+}
+
 // A lock that is a FIFO (or a link) would hold the editor in open() before
 // its window paints: its copy is passed over, the others are offered. Run in
 // a child process that an alarm ends, so a hang fails the test.
