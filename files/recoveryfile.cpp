@@ -13,7 +13,6 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,8 +108,7 @@ std::optional<OpenedFile> openOwnFile(const QString &path)
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    struct stat st
-    {};
+    struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
         || st.st_nlink != 1) {
         ::close(fd);
@@ -144,8 +142,7 @@ std::optional<OpenedFile> openOwnFile(const QString &path)
 bool lockIsPlainFile(const QString &path)
 {
 #ifdef Q_OS_UNIX
-    struct stat st
-    {};
+    struct stat st;
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return errno == ENOENT;
     return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();

@@ -26,7 +26,7 @@ class QLockFile;
 // end cleanly. The text and its info are the user's alone (0600, in a folder
 // made 0700), and of what the folder holds only regular files of the user's
 // own, with no other name, are read: a link, a FIFO or a device put there
-// under such a name is passed over, never opened for reading by name.
+// under such a name is passed over unread.
 namespace tesselvo {
 
 class PrivateSaveFile;

@@ -34,9 +34,11 @@ QString writeFile(const QString &path, const QByteArray &bytes)
 
 mode_t modeOf(const QString &path)
 {
-    struct stat st
-    {};
-    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << qPrintable(path);
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        ADD_FAILURE() << "no " << qPrintable(path);
+        return 0;
+    }
     return st.st_mode & 07777;
 }
 
