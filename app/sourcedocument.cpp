@@ -117,6 +117,14 @@ void SourceDocument::open(const QString &path)
 std::optional<QString> SourceDocument::load(const QString &path, std::optional<qsizetype> &cutAt)
 {
     DecodingReader reader(path, kSourcePiece);
+    replaceText(reader);
+    cutAt = reader.cutAt();
+    return reader.error();
+}
+
+// The reader's text in place of the document's, as load() puts it in.
+void SourceDocument::replaceText(DecodingReader &reader)
+{
     m_text->setUndoRedoEnabled(false);
     m_text->clear();
     // Told once the old text is gone and before the new one comes in: other
@@ -127,12 +135,9 @@ std::optional<QString> SourceDocument::load(const QString &path, std::optional<q
     cursor.beginEditBlock();
     while (const std::optional<QString> piece = reader.next())
         cursor.insertText(*piece);
-    const std::optional<QString> error = reader.error();
-    cutAt = reader.cutAt();
     cursor.endEditBlock();
     m_text->setUndoRedoEnabled(true);
     emit textReplaced();
-    return error;
 }
 
 void SourceDocument::openRecent(const QString &path)
@@ -166,6 +171,7 @@ bool SourceDocument::newText()
     m_text->setModified(false);
     m_recoveryTimer->stop();
     dropRecovery();
+    letRestoredGo();
     emit stateChanged();
     return true;
 }
@@ -224,10 +230,12 @@ bool SourceDocument::settleUnsavedChanges()
     return false;
 }
 
+// The user has settled the unsaved changes first: saved them or let them go.
 void SourceDocument::close()
 {
     m_recoveryTimer->stop();
     dropRecovery();
+    letRestoredGo();
 }
 
 // The text in the document is now that of the file at `path`.
@@ -237,6 +245,7 @@ void SourceDocument::setPath(const QString &path)
     m_text->setModified(false);
     m_recoveryTimer->stop();
     dropRecovery();
+    letRestoredGo();
     rememberRecent(m_path);
     emit stateChanged();
 }
@@ -388,37 +397,92 @@ void SourceDocument::dropRecovery()
     m_recovery->remove();
 }
 
+// Called once the restored text is saved, or the user let it go (丢弃 in
+// the question before a new text, an open or the end): nothing is lost by
+// removing the file it came from then.
+void SourceDocument::letRestoredGo()
+{
+    if (!m_restoredFrom)
+        return;
+    m_restoredFrom->discard();
+    m_restoredFrom.reset();
+}
+
+namespace {
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 字节").arg(bytes);
+    if (bytes < (1 << 20))
+        return QStringLiteral("%1 KB").arg(QString::number(bytes / 1024.0, 'f', 1));
+    return QStringLiteral("%1 MB").arg(QString::number(bytes / double(1 << 20), 'f', 1));
+}
+
+} // namespace
+
+// The question comes before the text is read: what it needs (the source
+// file's name, the size and time of the copy) is known without it.
 void SourceDocument::offerRecovery()
 {
-    for (const auto &left : LeftRecovery::find(recoveryFolder())) {
+    for (auto &left : LeftRecovery::find(recoveryFolder())) {
         const RecoveredSource &source = left->source();
         const QString file = source.sourcePath.isEmpty()
             ? QStringLiteral("一个未保存过的新源文件")
             : QStringLiteral("源文件“%1”").arg(QDir::toNativeSeparators(source.sourcePath));
         const QString question
             = QStringLiteral(
-                  "上次编辑%1时，程序没有正常结束。它在 %2 留下了未保存的修改。\n"
+                  "上次编辑%1时，程序没有正常结束。它在 %2 留下了未保存的修改（%3）。\n"
                   "要恢复这些修改吗？")
-                  .arg(file, source.written.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                  .arg(file, source.written.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                       sizeText(source.size));
         if (m_platform.askRestore(m_owner, question) == Platform::RestoreAnswer::Discard) {
             left->discard();
             continue;
         }
-        setLineEnd(source.lineEnd);
-        m_text->setPlainText(decodeGbkEscaped(source.bytes, source.lineEnd));
-        emit textReplaced();
-        m_path = source.sourcePath;
-        m_text->setModified(true);
-        emit stateChanged();
-        // The text is on disk again, in this editor's file, before the left
-        // one goes; others wait for a later start.
-        m_recoveryTimer->stop();
-        const std::optional<QString> reason = m_recoveryWriter->writeNow(m_path, m_lineEnd);
-        onRecoveryWritten(!reason, reason.value_or(QString()));
-        if (!reason)
-            left->discard();
+        restore(std::move(left));
         return;
     }
+}
+
+// Reads and decodes the copy on a thread of its own, as load() reads a
+// file, and writes it to this editor's own recovery file between events.
+// The copy it came from stays until the text is saved or let go, so a
+// second crash meanwhile, or a failed write, loses neither; others wait
+// for a later start.
+void SourceDocument::restore(std::unique_ptr<LeftRecovery> left)
+{
+    const RecoveredSource source = left->source();
+    const std::unique_ptr<DecodingReader> reader = left->read(kSourcePiece);
+    if (!reader)
+        return;
+    replaceText(*reader);
+    m_path = source.sourcePath;
+    m_text->setModified(true);
+    emit stateChanged();
+    m_restoredFrom = std::move(left);
+    m_recoveryTimer->stop();
+    m_recoveryWriter->start(m_path, m_lineEnd);
+
+    QStringList unread;
+    if (const std::optional<QString> error = reader->error())
+        unread << QStringLiteral("恢复文件没能读完：%1。恢复的只是读出的部分。").arg(*error);
+    if (const UnreadableEscapes escapes = reader->unreadable(); escapes.count > 0) {
+        QStringList places;
+        for (const TextPlace &place : escapes.first)
+            places << QStringLiteral("第 %1 行第 %2 列").arg(place.line).arg(place.column);
+        if (escapes.count > qsizetype(escapes.first.size()))
+            places << QStringLiteral("……");
+        unread << QStringLiteral("恢复文件有 %1 处已损坏，无法读出，已在文本中标为“\uFFFD”：%2。")
+                      .arg(escapes.count)
+                      .arg(places.join(QStringLiteral("、")));
+    }
+    if (!unread.isEmpty())
+        m_platform.showWarning(
+            m_owner,
+            unread.join(u'\n')
+                + QStringLiteral("\n原来的恢复文件“%1”会保留，直到文本保存或被放弃。")
+                      .arg(QDir::toNativeSeparators(m_restoredFrom->path())));
 }
 
 } // namespace tesselvo

@@ -17,6 +17,8 @@ class QWidget;
 
 namespace tesselvo {
 
+class DecodingReader;
+class LeftRecovery;
 class Platform;
 class RecoveryFile;
 class RecoveryWriter;
@@ -75,7 +77,9 @@ public:
     void close();
 
     // At start: offers to bring back text that an editor which did not end
-    // cleanly left in its recovery file.
+    // cleanly left in its recovery file. The file it came from stays, held,
+    // until the text is saved or the user lets it go: a crash before that
+    // leaves both it and this editor's own recovery file for the next start.
     void offerRecovery();
 
     // The text as GBK bytes; a character GBK cannot hold is named in a
@@ -112,6 +116,8 @@ signals:
 
 private:
     std::optional<QString> load(const QString &path, std::optional<qsizetype> &cutAt);
+    void replaceText(DecodingReader &reader);
+    void restore(std::unique_ptr<LeftRecovery> left);
     void setPath(const QString &path);
     bool writeSource(const QString &path, const QByteArray &bytes);
     void setLineEnd(LineEnd lineEnd);
@@ -122,6 +128,7 @@ private:
     void writeRecovery();
     void onRecoveryWritten(bool ok, const QString &reason);
     void dropRecovery();
+    void letRestoredGo();
 
     QTextDocument *m_text;
     Platform &m_platform;
@@ -136,6 +143,9 @@ private:
     std::unique_ptr<RecoveryFile> m_recovery;
     RecoveryWriter *m_recoveryWriter = nullptr; // writes it between events
     bool m_recoveryFailureShown = false;
+    // The left recovery file the text was restored from, held until the
+    // text is saved or let go.
+    std::unique_ptr<LeftRecovery> m_restoredFrom;
 };
 
 } // namespace tesselvo

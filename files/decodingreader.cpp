@@ -2,6 +2,8 @@
 
 #include "wholefile.h"
 
+#include <QFile>
+
 #include <optional>
 #include <utility>
 
@@ -17,6 +19,10 @@ constexpr std::size_t kAhead = 3;
 
 DecodingReader::DecodingReader(const QString &path, qsizetype pieceSize)
     : m_thread(&DecodingReader::run, this, path, pieceSize)
+{}
+
+DecodingReader::DecodingReader(std::unique_ptr<QFile> opened, LineEnd lineEnd, qsizetype pieceSize)
+    : m_opened(std::move(opened)), m_thread(&DecodingReader::runEscaped, this, lineEnd, pieceSize)
 {}
 
 DecodingReader::~DecodingReader()
@@ -59,6 +65,12 @@ std::optional<qsizetype> DecodingReader::cutAt()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_cutAt;
+}
+
+UnreadableEscapes DecodingReader::unreadable()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_unreadable;
 }
 
 // Whether the caller still wants pieces.
@@ -130,6 +142,28 @@ void DecodingReader::run(const QString &path, qsizetype pieceSize)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_error = std::move(error);
         m_cutAt = cutAt;
+        m_done = true;
+    }
+    m_changed.notify_all();
+}
+
+// The line ends are known from the copy's info, so nothing is read ahead.
+void DecodingReader::runEscaped(LineEnd lineEnd, qsizetype pieceSize)
+{
+    learnt(lineEnd);
+    GbkEscapedDecoder decoder(lineEnd);
+    bool wanted = true;
+    std::optional<QString> error
+        = readFileInPieces(*m_opened, pieceSize, [&](QByteArrayView bytes) {
+              wanted = hand(decoder.decode(bytes, false));
+              return wanted;
+          });
+    if (wanted)
+        hand(decoder.decode({}, true));
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_error = std::move(error);
+        m_unreadable = decoder.unreadable();
         m_done = true;
     }
     m_changed.notify_all();

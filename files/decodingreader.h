@@ -4,11 +4,15 @@
 
 #include <QString>
 
+#include <memory>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+class QFile;
 
 namespace tesselvo {
 
@@ -24,6 +28,10 @@ class DecodingReader
 {
 public:
     DecodingReader(const QString &path, qsizetype pieceSize);
+    // Reads a recovery copy, in the escaped form with known line ends
+    // (decodeGbkEscaped), from a file already opened for it: zero bytes are
+    // escapes there and end nothing.
+    DecodingReader(std::unique_ptr<QFile> opened, LineEnd lineEnd, qsizetype pieceSize);
     // Stops reading, if it has not ended, and waits for the thread.
     ~DecodingReader();
     DecodingReader(const DecodingReader &) = delete;
@@ -38,9 +46,13 @@ public:
     // where the first zero byte stands, which ends the text.
     std::optional<QString> error();
     std::optional<qsizetype> cutAt();
+    // Once next() gave nothing, for a recovery copy: the zero bytes that
+    // started no escaped form.
+    UnreadableEscapes unreadable();
 
 private:
     void run(const QString &path, qsizetype pieceSize);
+    void runEscaped(LineEnd lineEnd, qsizetype pieceSize);
     bool hand(QString text);
     void learnt(LineEnd lineEnd);
 
@@ -52,6 +64,8 @@ private:
     bool m_stop = false; // the caller wants no more
     std::optional<QString> m_error;
     std::optional<qsizetype> m_cutAt;
+    UnreadableEscapes m_unreadable;
+    std::unique_ptr<QFile> m_opened; // the recovery copy, read on the thread
     std::thread m_thread; // last: starts once the rest is made
 };
 

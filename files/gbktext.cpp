@@ -336,30 +336,112 @@ QByteArray encodeGbkEscaped(QStringView text, LineEnd lineEnd)
     return encode(text, lineEnd, nullptr, Unencodable::Escape).bytes;
 }
 
+QString decodeGbkEscaped(QByteArrayView bytes, LineEnd lineEnd, UnreadableEscapes *unreadable)
+{
+    GbkEscapedDecoder decoder(lineEnd);
+    QString text = decoder.decode(bytes, true);
+    if (unreadable)
+        *unreadable = decoder.unreadable();
+    return text;
+}
+
+namespace {
+
+bool isUpperHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// What stands at a zero byte of an escaped text.
+struct Escape
+{
+    enum { Complete, Cut, Malformed } kind;
+    char32_t character = 0;
+    qsizetype size = 0; // bytes, the zero byte and ";" included
+};
+
+// Reads the escaped form at `zero` as encodeGbkEscaped writes it, and
+// nothing else: no sign, "0x", space or lower-case digit. `Cut` when the
+// bytes end before it could be told.
+Escape readEscape(QByteArrayView bytes, qsizetype zero)
+{
+    constexpr qsizetype kMostDigits = 6;
+    qsizetype i = zero + 1;
+    char32_t c = 0;
+    while (i < bytes.size() && i - zero - 1 < kMostDigits && isUpperHexDigit(bytes[i])) {
+        const char d = bytes[i];
+        c = c << 4 | static_cast<char32_t>(d <= '9' ? d - '0' : d - 'A' + 10);
+        ++i;
+    }
+    if (i == bytes.size())
+        return {Escape::Cut};
+    const qsizetype digits = i - zero - 1;
+    const bool leadingZero = digits > 1 && bytes[zero + 1] == '0';
+    if (bytes[i] != ';' || digits == 0 || leadingZero || c > 0x10FFFF)
+        return {Escape::Malformed};
+    return {Escape::Complete, c, i + 1 - zero};
+}
+
+} // namespace
+
 // The text between the escaped forms is plain GBK; a form always stands
 // between two whole characters, never inside a line end.
-QString decodeGbkEscaped(QByteArrayView bytes, LineEnd lineEnd)
+QString GbkEscapedDecoder::decode(QByteArrayView bytes, bool last)
 {
-    QString text;
+    QByteArray joined;
+    if (!m_held.isEmpty()) {
+        joined = m_held;
+        joined.append(bytes);
+        bytes = joined;
+        m_held.clear();
+    }
+    QString out;
+    qsizetype counted = 0; // units of `out` already counted into m_next
     qsizetype from = 0;
-    while (from <= bytes.size()) {
+    for (;;) {
         const qsizetype zero = bytes.indexOf('\0', from);
         const qsizetype end = zero < 0 ? bytes.size() : zero;
-        decodeSome(bytes.sliced(from, end - from), lineEnd, true, text);
-        if (zero < 0)
+        const qsizetype used
+            = decodeSome(bytes.sliced(from, end - from), m_lineEnd, last || zero >= 0, out);
+        if (zero < 0) {
+            m_held = bytes.sliced(from + used).toByteArray();
             break;
-        const qsizetype semicolon = bytes.indexOf(';', zero + 1);
-        const qsizetype digits = semicolon - zero - 1;
-        bool ok = false;
-        const uint c = semicolon < 0 || digits < 1 || digits > 6
-            ? 0
-            : QByteArrayView(bytes.sliced(zero + 1, digits)).toUInt(&ok, 16);
-        if (!ok || c > 0x10FFFF)
+        }
+        const Escape escape = readEscape(bytes, zero);
+        if (escape.kind == Escape::Cut && !last) {
+            m_held = bytes.sliced(zero).toByteArray();
             break;
-        appendCodePoint(text, c);
-        from = semicolon + 1;
+        }
+        if (escape.kind == Escape::Complete) {
+            appendCodePoint(out, escape.character);
+            from = zero + escape.size;
+            continue;
+        }
+        // Damaged: the zero byte stands out as U+FFFD, the bytes after it
+        // are read as text.
+        count(QStringView(out).sliced(counted));
+        counted = out.size();
+        if (m_unreadable.first.size() < UnreadableEscapes::kKept)
+            m_unreadable.first.push_back(m_next);
+        ++m_unreadable.count;
+        out.append(QChar::ReplacementCharacter);
+        from = zero + 1;
     }
-    return text;
+    count(QStringView(out).sliced(counted));
+    return out;
+}
+
+// Moves the place of the next character past `text`.
+void GbkEscapedDecoder::count(QStringView text)
+{
+    qsizetype lineStart = 0;
+    if (const qsizetype lastBreak = text.lastIndexOf(u'\n'); lastBreak >= 0) {
+        m_next.line += text.count(u'\n');
+        m_next.column = 1;
+        lineStart = lastBreak + 1;
+    }
+    for (const QChar c : text.sliced(lineStart))
+        m_next.column += c.isLowSurrogate() ? 0 : 1;
 }
 
 } // namespace tesselvo

@@ -107,9 +107,51 @@ QByteArray encodeGbkLine(QStringView line, std::vector<qsizetype> &unitOfByte);
 // as the save writes it.
 QByteArray encodeGbkEscaped(QStringView text, LineEnd lineEnd);
 
+// A place in a text: line and column from 1, the column in characters.
+struct TextPlace
+{
+    qsizetype line = 1;
+    qsizetype column = 1;
+};
+
+// The zero bytes of an escaped text that start no form encodeGbkEscaped
+// writes: how many there were, and where the first few stand in the text.
+struct UnreadableEscapes
+{
+    static constexpr std::size_t kKept = 3;
+    qsizetype count = 0;
+    std::vector<TextPlace> first; // at most kKept
+};
+
 // The text encodeGbkEscaped was given, from its bytes written in that
-// line-end style. A zero byte that starts no such form ends the text, as it
-// does in decodeGbk.
-QString decodeGbkEscaped(QByteArrayView bytes, LineEnd lineEnd);
+// line-end style. Only the form it writes is read as a character: a zero
+// byte, one to six upper-case hexadecimal digits without leading zeros for a
+// code up to 10FFFF, and ";". A zero byte that starts anything else (a
+// damaged copy) becomes U+FFFD, which no save writes, and what follows it
+// is read as text; `unreadable`, when given, learns where. A copy written
+// before characters were escaped holds no zero byte and reads as plain GBK.
+QString decodeGbkEscaped(QByteArrayView bytes, LineEnd lineEnd,
+                         UnreadableEscapes *unreadable = nullptr);
+
+// Decodes escaped GBK bytes a piece at a time, as they are read, into the
+// text decodeGbkEscaped(whole, lineEnd) gives.
+class GbkEscapedDecoder
+{
+public:
+    explicit GbkEscapedDecoder(LineEnd lineEnd) : m_lineEnd(lineEnd) {}
+    // The text of the next piece. A character, line end or escaped form
+    // cut by the piece's end waits for the next piece; `last` says no piece
+    // follows.
+    QString decode(QByteArrayView bytes, bool last);
+    const UnreadableEscapes &unreadable() const { return m_unreadable; }
+
+private:
+    void count(QStringView text);
+
+    LineEnd m_lineEnd;
+    QByteArray m_held;
+    UnreadableEscapes m_unreadable;
+    TextPlace m_next; // where the next character of the text stands
+};
 
 } // namespace tesselvo

@@ -1,6 +1,6 @@
 #include "recoveryfile.h"
 
-#include "wholefile.h"
+#include "privatesavefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,9 +8,15 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tesselvo {
 
@@ -62,6 +68,99 @@ void readInfo(const QByteArray &info, RecoveredSource &source)
     }
 }
 
+// An info is a few lines; anything longer is no info of ours.
+constexpr qint64 kMostInfo = 64 << 10;
+
+// The folder is made the user's alone; one that is there already is left as
+// it is.
+bool makePrivateFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    const QString absolute = QDir(folder).absolutePath();
+    const QString parent = QFileInfo(absolute).absolutePath();
+    if (!QDir().mkpath(parent))
+        return false;
+    QDir(parent).mkdir(absolute,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QFileInfo(absolute).isDir(); // or another editor made it meanwhile
+}
+
+// A recovery file opened for reading, and what the system says of it.
+struct OpenedFile
+{
+    std::unique_ptr<QFile> file;
+    qint64 size = 0;
+    QDateTime written;
+};
+
+// Opens a file of the recovery folder for reading, when it is a regular
+// file of the user's own with no other name. The checks are made on the
+// file opened, so nothing can be swapped in between: the name is not
+// followed if it is a link, and opening does not wait on a FIFO or a
+// device. A hard link could give a file of someone else's (root's, for
+// root) the folder's name, so a file with another name is passed over too.
+std::optional<OpenedFile> openOwnFile(const QString &path)
+{
+    OpenedFile opened;
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+        || st.st_nlink != 1) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    opened.file = std::make_unique<QFile>();
+    if (!opened.file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    opened.size = st.st_size;
+    opened.written = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000
+                                                    + st.st_mtim.tv_nsec / 1000000);
+#else
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return std::nullopt;
+    opened.file = std::make_unique<QFile>(path);
+    if (!opened.file->open(QIODevice::ReadOnly))
+        return std::nullopt;
+    opened.size = opened.file->size();
+    opened.written = info.lastModified();
+#endif
+    return opened;
+}
+
+// Whether the lock of a left recovery file may be handed to QLockFile, which
+// opens it by name and reads it: a FIFO there would hold the editor before
+// its window ever paints, and a device or a link is no lock of ours. A lock
+// that is not there is made afresh.
+bool lockIsPlainFile(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+#else
+    const QFileInfo info(path);
+    return !info.exists() || (!info.isSymLink() && info.isFile());
+#endif
+}
+
+// Writes a small file in one piece, the user's alone.
+std::optional<QString> writePrivateFile(const QString &path, const QByteArray &bytes)
+{
+    PrivateSaveFile file(path);
+    if (!file.open() || !file.write(bytes) || !file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
 } // namespace
 
 RecoveryFile::RecoveryFile(const QString &folder)
@@ -96,7 +195,7 @@ std::optional<QString> RecoveryFile::begin(const QString &sourcePath, LineEnd li
     cancel();
     const QString base = QDir(m_folder).filePath(m_name);
     if (!m_lock) {
-        if (!QDir().mkpath(m_folder))
+        if (!makePrivateFolder(m_folder))
             return QStringLiteral("无法建立文件夹“%1”").arg(m_folder);
         auto lock = lockFor(base);
         if (!lock->tryLock(0))
@@ -107,12 +206,13 @@ std::optional<QString> RecoveryFile::begin(const QString &sourcePath, LineEnd li
     // the right info, never the reverse.
     const QString info = infoText(sourcePath, lineEnd);
     if (info != m_writtenInfo) {
-        if (const std::optional<QString> reason = writeWholeFile(base + kInfoSuffix, info.toUtf8()))
+        if (const std::optional<QString> reason
+            = writePrivateFile(base + kInfoSuffix, info.toUtf8()))
             return reason;
         m_writtenInfo = info;
     }
-    m_pending = std::make_unique<QSaveFile>(base + kTextSuffix);
-    if (!m_pending->open(QIODevice::WriteOnly)) {
+    m_pending = std::make_unique<PrivateSaveFile>(base + kTextSuffix);
+    if (!m_pending->open()) {
         const QString reason = m_pending->errorString();
         m_pending.reset();
         return reason;
@@ -124,7 +224,7 @@ std::optional<QString> RecoveryFile::append(const QByteArray &bytes)
 {
     if (!m_pending)
         return QStringLiteral("没有正在写的恢复文件");
-    if (m_pending->write(bytes) == bytes.size())
+    if (m_pending->write(bytes))
         return std::nullopt;
     const QString reason = m_pending->errorString();
     cancel();
@@ -171,7 +271,7 @@ std::vector<std::unique_ptr<LeftRecovery>> LeftRecovery::find(const QString &fol
     for (const QString &lockName :
          dir.entryList({QStringLiteral("recovery-*") + kLockSuffix}, QDir::Files | QDir::Hidden)) {
         const QString base = dir.filePath(lockName.chopped(kLockSuffix.size()));
-        if (QFileInfo::exists(base + kTextSuffix))
+        if (QFileInfo::exists(base + kTextSuffix) || !lockIsPlainFile(base + kLockSuffix))
             continue;
         auto lock = lockFor(base);
         if (takeLeftLock(*lock))
@@ -181,24 +281,39 @@ std::vector<std::unique_ptr<LeftRecovery>> LeftRecovery::find(const QString &fol
          dir.entryList({QStringLiteral("recovery-*") + kTextSuffix}, QDir::Files)) {
         std::unique_ptr<LeftRecovery> left(new LeftRecovery);
         left->m_base = dir.filePath(textName.chopped(kTextSuffix.size()));
+        if (!lockIsPlainFile(left->m_base + kLockSuffix))
+            continue;
         left->m_lock = lockFor(left->m_base);
         if (!takeLeftLock(*left->m_lock))
             continue; // its editor is still running
-        const QString textPath = left->m_base + kTextSuffix;
-        const ReadFile text = readWholeFile(textPath);
-        if (text.error)
+        std::optional<OpenedFile> text = openOwnFile(left->m_base + kTextSuffix);
+        if (!text)
             continue;
-        left->m_source.bytes = text.bytes;
-        left->m_source.written = QFileInfo(textPath).lastModified();
-        const ReadFile info = readWholeFile(left->m_base + kInfoSuffix);
-        if (!info.error)
-            readInfo(info.bytes, left->m_source);
+        left->m_text = std::move(text->file);
+        left->m_source.size = text->size;
+        left->m_source.written = text->written;
+        if (std::optional<OpenedFile> info = openOwnFile(left->m_base + kInfoSuffix)) {
+            const QByteArray bytes = info->file->read(kMostInfo);
+            readInfo(bytes, left->m_source);
+        }
         found.push_back(std::move(left));
     }
     std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
         return a->m_source.written > b->m_source.written;
     });
     return found;
+}
+
+QString LeftRecovery::path() const
+{
+    return m_base + kTextSuffix;
+}
+
+std::unique_ptr<DecodingReader> LeftRecovery::read(qsizetype pieceSize)
+{
+    if (!m_text)
+        return nullptr;
+    return std::make_unique<DecodingReader>(std::move(m_text), m_source.lineEnd, pieceSize);
 }
 
 void LeftRecovery::discard()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "decodingreader.h"
 #include "gbktext.h"
 
 #include <QByteArray>
@@ -10,8 +11,8 @@
 #include <optional>
 #include <vector>
 
+class QFile;
 class QLockFile;
-class QSaveFile;
 
 // Unsaved text kept on disk while the editor runs, so that a crash or a power
 // cut loses at most the last few seconds of typing. Each running editor has
@@ -22,15 +23,21 @@ class QSaveFile;
 //   recovery-<pid>.info  the source file they belong to and their line ends
 //   recovery-<pid>.lock  held by the running editor
 // A recovery file whose lock can be taken was left by an editor that did not
-// end cleanly.
+// end cleanly. The text and its info are the user's alone (0600, in a folder
+// made 0700), and of what the folder holds only regular files of the user's
+// own, with no other name, are read: a link, a FIFO or a device put there
+// under such a name is passed over unread.
 namespace tesselvo {
 
+class PrivateSaveFile;
+
+// What is known of a left recovery file before its text is read.
 struct RecoveredSource
 {
-    QByteArray bytes;
     QString sourcePath; // empty for a text never saved
     LineEnd lineEnd = LineEnd::Lf;
     QDateTime written;
+    qint64 size = 0; // of the text, in bytes
 };
 
 // This editor's own recovery file.
@@ -63,22 +70,30 @@ private:
     QString m_name; // without extension
     std::unique_ptr<QLockFile> m_lock; // taken at the first write
     QString m_writtenInfo; // what the info file holds now
-    std::unique_ptr<QSaveFile> m_pending; // the text being written
+    std::unique_ptr<PrivateSaveFile> m_pending; // the text being written
 };
 
 // A recovery file left by an editor that is no longer running. It is held
 // (locked) while this object lives, so no other editor offers it meanwhile;
-// without discard() it stays for a later start.
+// without discard() it stays for a later start. Its text is opened when it
+// is found, but read only when asked for.
 class LeftRecovery
 {
 public:
     ~LeftRecovery();
 
-    // The recovery files left in the folder, newest first. Lock files left
-    // without a recovery file are cleared away.
+    // The recovery files left in the folder, newest first, each with its
+    // info read and its text opened. Lock files left without a recovery
+    // file are cleared away; a recovery file whose lock is not a regular
+    // file is passed over (opening a FIFO would wait for a writer forever).
     static std::vector<std::unique_ptr<LeftRecovery>> find(const QString &folder);
 
     const RecoveredSource &source() const { return m_source; }
+    // The text's file.
+    QString path() const;
+    // Reads and decodes the text on a thread of its own, a piece at a time;
+    // once only.
+    std::unique_ptr<DecodingReader> read(qsizetype pieceSize);
     // Removes the recovery file for good.
     void discard();
 
@@ -87,6 +102,7 @@ private:
 
     QString m_base; // folder and name without extension
     std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QFile> m_text; // opened as found, until read
     RecoveredSource m_source;
 };
 

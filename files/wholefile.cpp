@@ -49,6 +49,12 @@ std::optional<QString> readFileInPieces(const QString &path, qsizetype pieceSize
         return file.errorString();
     if (from > 0 && !file.seek(from))
         return file.errorString();
+    return readFileInPieces(file, pieceSize, take);
+}
+
+std::optional<QString> readFileInPieces(QIODevice &file, qsizetype pieceSize,
+                                        const std::function<bool(QByteArrayView)> &take)
+{
     QByteArray piece(pieceSize, Qt::Uninitialized);
     for (;;) {
         const qint64 got = file.read(piece.data(), pieceSize);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class QIODevice;
+
 namespace tesselvo {
 
 struct ReadFile
@@ -26,6 +28,10 @@ ReadFile readWholeFile(const QString &path);
 std::optional<QString> readFileInPieces(const QString &path, qsizetype pieceSize,
                                         const std::function<bool(QByteArrayView)> &take,
                                         qint64 from = 0);
+
+// The same for a file already opened for reading, from where it stands.
+std::optional<QString> readFileInPieces(QIODevice &file, qsizetype pieceSize,
+                                        const std::function<bool(QByteArrayView)> &take);
 
 // Whether the file at `path` opens for reading as readFileInPieces opens it:
 // the system's reason (or the refusal) when not.

@@ -30,6 +30,8 @@ public:
     QStringList proposals; // the name each file dialog proposed
     QList<SaveAnswer> saveAnswers; // in order; without one the question is cancelled
     QList<RestoreAnswer> restoreAnswers; // in order; without one the text is restored
+    // Runs while a restore question is on screen, before it is answered.
+    std::function<void()> whileRestoreAsked;
     QList<bool> replaceAnswers; // in order; without one the file is kept (取消)
     QStringList replaceQuestions;
     bool openingFails = false; // no program on the desktop opens a file
@@ -102,6 +104,8 @@ public:
     RestoreAnswer askRestore(QWidget *, const QString &text) override
     {
         questions << text;
+        if (whileRestoreAsked)
+            whileRestoreAsked();
         return restoreAnswers.isEmpty() ? RestoreAnswer::Restore : restoreAnswers.takeFirst();
     }
 

@@ -48,8 +48,11 @@ private slots:
     void saveWritesInPlace();
     void newTextAsksFirst();
     void unencodableTextRecovered();
+    void damagedRecoveryKeptWhole();
+    void restoreAskedBeforeCopyRead();
 
 private:
+    void leaveRecovery(const QString &name, const QByteArray &bytes, const QByteArray &info);
     QStringList recoveryFiles() const;
     QByteArray recoveryBytes() const;
 };
@@ -373,6 +376,8 @@ void TestSourceDocument::leftRecoveryOffered()
              qPrintable(platform->questions[0]));
     QVERIFY(platform->questions[0].contains(
         now.addSecs(-60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    QVERIFY2(platform->questions[0].contains(QStringLiteral("6 字节")),
+             qPrintable(platform->questions[0]));
     if (answers.size() > 1)
         QVERIFY2(platform->questions[1].contains(QStringLiteral("未保存过的新源文件")),
                  qPrintable(platform->questions[1]));
@@ -386,9 +391,9 @@ void TestSourceDocument::leftRecoveryOffered()
     QCOMPARE(editor()->toPlainText(), restored);
     QVERIFY(document->isModified());
     QCOMPARE(document->path(), sourcePath.isEmpty() ? QString() : dir->filePath(sourcePath));
-    // This editor keeps the text in its own file at once; the one it came
-    // from is gone, any other stays for a later start.
-    QCOMPARE(recoveryFiles().size(), 1 + left);
+    // This editor keeps the text in its own file; the one it came from stays
+    // until the text is saved, any other for a later start.
+    QTRY_COMPARE(recoveryFiles().size(), 2 + left);
     // The save writes what was left, line ends and all: to its source file,
     // or where the user says for a text that had none.
     const QString savedTo
@@ -598,6 +603,83 @@ void TestSourceDocument::unencodableTextRecovered()
     document->offerRecovery();
     QCOMPARE(platform->questions.size(), 1);
     QCOMPARE(editor()->toPlainText(), text);
+}
+
+// A recovery file as an editor that was killed left it, in the data folder.
+void TestSourceDocument::leaveRecovery(const QString &name, const QByteArray &bytes,
+                                       const QByteArray &info)
+{
+    const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    QVERIFY(data.mkpath(QStringLiteral(".")));
+    QVERIFY(!writeSource(data.filePath(name + QStringLiteral(".rrr")), bytes).isEmpty());
+    QVERIFY(!writeSource(data.filePath(name + QStringLiteral(".info")), info).isEmpty());
+}
+
+// A damaged copy comes back whole, its damage marked and told; the copy
+// stays through another crash, beside this editor's own, and goes only when
+// the text is saved.
+void TestSourceDocument::damagedRecoveryKeptWhole()
+{
+    const QString left = QStringLiteral("recovery-1-aaaaaaaa.rrr");
+    leaveRecovery(QStringLiteral("recovery-1-aaaaaaaa"),
+                  QByteArray("ab\0zz;\xB1\xED\ncd\0"
+                             "1F600;\0"
+                             "41",
+                             21),
+                  "lineEnd=lf\n");
+    document->offerRecovery();
+    const QString restored
+        = QStringLiteral("ab\uFFFDzz;表\ncd") + QString::fromUtf8("😀") + QStringLiteral("\uFFFD41");
+    QCOMPARE(editor()->toPlainText(), restored);
+    QVERIFY(document->isModified());
+    QCOMPARE(platform->warnings.size(), 1);
+    QVERIFY2(platform->warnings[0].contains(QStringLiteral("2 处"))
+                 && platform->warnings[0].contains(QStringLiteral("第 1 行第 3 列"))
+                 && platform->warnings[0].contains(QStringLiteral("第 2 行第 4 列")),
+             qPrintable(platform->warnings[0]));
+    QTRY_COMPARE(recoveryFiles().size(), 2);
+    QVERIFY(recoveryFiles().contains(left));
+
+    start(); // the editor crashed: both copies are there at the next start
+    QCOMPARE(recoveryFiles().size(), 2);
+    platform->restoreAnswers = {RestoreAnswer::Restore};
+    document->offerRecovery();
+    QCOMPARE(editor()->toPlainText(), restored);
+    QTRY_COMPARE(recoveryFiles().size(), 3);
+
+    // Once saved, the copies it came from go; the older one waits for the
+    // start after.
+    platform->fileAnswers << dir->filePath(QStringLiteral("saved"));
+    platform->warnings.clear();
+    QVERIFY(!document->save()); // U+FFFD and 😀 are no GBK: the save refuses them
+    QCOMPARE(recoveryFiles().size(), 3);
+    QTextCursor all(editor()->document());
+    all.select(QTextCursor::Document);
+    all.insertText(QStringLiteral("ab"));
+    QVERIFY(document->save());
+    QCOMPARE(recoveryFiles(), QStringList {left});
+
+    start();
+    platform->restoreAnswers = {RestoreAnswer::Discard};
+    document->offerRecovery();
+    QVERIFY(recoveryFiles().isEmpty());
+}
+
+// The copy is read once the user has said to restore it, not before: text
+// put in it while the question is on screen is what comes back.
+void TestSourceDocument::restoreAskedBeforeCopyRead()
+{
+    leaveRecovery(QStringLiteral("recovery-1-aaaaaaaa"), QByteArray("old"), "lineEnd=lf\n");
+    const QString copy = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                             .filePath(QStringLiteral("recovery-1-aaaaaaaa.rrr"));
+    platform->whileRestoreAsked = [&] {
+        QFile f(copy); // the same file, written over in place
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("read after the question");
+    };
+    document->offerRecovery();
+    QCOMPARE(platform->questions.size(), 1);
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("read after the question"));
 }
 
 QTEST_MAIN(TestSourceDocument)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 using namespace tesselvo;
@@ -218,22 +219,200 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A copy written before characters were escaped holds no zero byte and is
-// read as plain GBK; a zero byte that starts no form ends the text there.
-TEST(GbkEscaped, OlderAndDamagedCopies)
+// read as plain GBK.
+TEST(GbkEscaped, OlderCopiesReadAsPlainText)
 {
-    EXPECT_EQ(decodeGbkEscaped(QByteArray("<\xBF\xAA\xCA\xBC>?\r\nx"), LineEnd::CrLf),
+    UnreadableEscapes unreadable;
+    EXPECT_EQ(decodeGbkEscaped(QByteArray("<\xBF\xAA\xCA\xBC>?\r\nx"), LineEnd::CrLf, &unreadable),
               QStringLiteral("<开始>?\nx"));
-    EXPECT_EQ(decodeGbkEscaped(QByteArray("ab\0zz;cd", 8), LineEnd::Lf), QStringLiteral("ab"));
-    EXPECT_EQ(decodeGbkEscaped(QByteArray("ab\0"
-                                          "110000;cd",
-                                          11),
-                               LineEnd::Lf),
-              QStringLiteral("ab"));
-    EXPECT_EQ(decodeGbkEscaped(QByteArray("ab\0"
-                                          "41",
-                                          5),
-                               LineEnd::Lf),
-              QStringLiteral("ab"));
+    EXPECT_EQ(unreadable.count, 0);
 }
+
+// A damaged copy: a zero byte that starts no form the writer writes.
+struct DamagedCase
+{
+    const char *name;
+    QByteArray bytes;
+    LineEnd lineEnd;
+    QString text;
+    qsizetype count;
+    std::vector<std::pair<qsizetype, qsizetype>> first; // line, column
+};
+
+void PrintTo(const DamagedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DamagedCopy : public ::testing::TestWithParam<DamagedCase>
+{};
+
+const QChar kBad = QChar::ReplacementCharacter;
+
+std::vector<std::pair<qsizetype, qsizetype>> placesOf(const UnreadableEscapes &unreadable)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> places;
+    for (const TextPlace &place : unreadable.first)
+        places.emplace_back(place.line, place.column);
+    return places;
+}
+
+// Nothing after the damage is lost: the zero byte shows as U+FFFD, the
+// bytes after it as text, and each such place is told.
+TEST_P(DamagedCopy, KeepsTheRestAndTellsWhere)
+{
+    const DamagedCase &c = GetParam();
+    UnreadableEscapes unreadable;
+    EXPECT_EQ(decodeGbkEscaped(c.bytes, c.lineEnd, &unreadable), c.text);
+    EXPECT_EQ(unreadable.count, c.count);
+    EXPECT_EQ(placesOf(unreadable), c.first);
+}
+
+// Read a piece at a time, as a long copy is, the same text and places come
+// out however the pieces fall (inside a form, a character or a line end).
+TEST_P(DamagedCopy, PiecesDecodeAsTheWhole)
+{
+    const DamagedCase &c = GetParam();
+    for (const qsizetype pieceSize : {1, 2, 3, 5, 7}) {
+        GbkEscapedDecoder decoder(c.lineEnd);
+        QString text;
+        for (qsizetype at = 0; at < c.bytes.size(); at += pieceSize)
+            text += decoder.decode(
+                QByteArrayView(c.bytes).sliced(at).first(std::min(pieceSize, c.bytes.size() - at)),
+                false);
+        text += decoder.decode({}, true);
+        EXPECT_EQ(text, c.text) << "pieces of " << pieceSize;
+        EXPECT_EQ(decoder.unreadable().count, c.count) << "pieces of " << pieceSize;
+        EXPECT_EQ(placesOf(decoder.unreadable()), c.first) << "pieces of " << pieceSize;
+    }
+}
+
+QByteArray bytes(const char *text, qsizetype size)
+{
+    return QByteArray(text, size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedCopy,
+    ::testing::Values(
+        DamagedCase {"not hexadecimal",
+                     bytes("ab\0zz;cd", 8),
+                     LineEnd::Lf,
+                     QStringLiteral("ab") + kBad + QStringLiteral("zz;cd"),
+                     1,
+                     {{1, 3}}},
+        DamagedCase {"seven digits",
+                     bytes("ab\0"
+                           "1234567;cd",
+                           13),
+                     LineEnd::Lf,
+                     QStringLiteral("ab") + kBad + QStringLiteral("1234567;cd"),
+                     1,
+                     {{1, 3}}},
+        DamagedCase {"above 10FFFF",
+                     bytes("ab\0"
+                           "110000;cd",
+                           12),
+                     LineEnd::Lf,
+                     QStringLiteral("ab") + kBad + QStringLiteral("110000;cd"),
+                     1,
+                     {{1, 3}}},
+        DamagedCase {"no semicolon at the end",
+                     bytes("ab\0"
+                           "41",
+                           5),
+                     LineEnd::Lf,
+                     QStringLiteral("ab") + kBad + QStringLiteral("41"),
+                     1,
+                     {{1, 3}}},
+        DamagedCase {"no semicolon after the digits",
+                     bytes("ab\0"
+                           "41x;",
+                           7),
+                     LineEnd::Lf,
+                     QStringLiteral("ab") + kBad + QStringLiteral("41x;"),
+                     1,
+                     {{1, 3}}},
+        DamagedCase {"zero byte at the end",
+                     bytes("ab\0", 3),
+                     LineEnd::Lf,
+                     QStringLiteral("ab") + kBad,
+                     1,
+                     {{1, 3}}},
+        DamagedCase {
+            "no digits", bytes("\0;x", 3), LineEnd::Lf, kBad + QStringLiteral(";x"), 1, {{1, 1}}},
+        DamagedCase {
+            "sign", bytes("\0+41;", 5), LineEnd::Lf, kBad + QStringLiteral("+41;"), 1, {{1, 1}}},
+        DamagedCase {"0x",
+                     bytes("\0"
+                           "0x41;",
+                           6),
+                     LineEnd::Lf,
+                     kBad + QStringLiteral("0x41;"),
+                     1,
+                     {{1, 1}}},
+        DamagedCase {
+            "space", bytes("\0 41;", 5), LineEnd::Lf, kBad + QStringLiteral(" 41;"), 1, {{1, 1}}},
+        DamagedCase {"lower-case digits",
+                     bytes("\0"
+                           "1f600;",
+                           7),
+                     LineEnd::Lf,
+                     kBad + QStringLiteral("1f600;"),
+                     1,
+                     {{1, 1}}},
+        DamagedCase {"leading zero",
+                     bytes("\0"
+                           "0041;",
+                           6),
+                     LineEnd::Lf,
+                     kBad + QStringLiteral("0041;"),
+                     1,
+                     {{1, 1}}},
+        DamagedCase {"Chinese after the zero byte",
+                     bytes("\0\xB1\xED", 3),
+                     LineEnd::Lf,
+                     kBad + QStringLiteral("表"),
+                     1,
+                     {{1, 1}}},
+        DamagedCase {"a good form after a damaged one",
+                     bytes("\0\0"
+                           "1F600;",
+                           8),
+                     LineEnd::Lf,
+                     kBad + QString::fromUtf8("😀"),
+                     1,
+                     {{1, 1}}},
+        DamagedCase {"the largest code and the zero character",
+                     bytes("\0"
+                           "10FFFF;\0"
+                           "0;",
+                           11),
+                     LineEnd::Lf,
+                     QString::fromUcs4(U"\U0010FFFF") + QChar(0),
+                     0,
+                     {}},
+        DamagedCase {"places on later lines, in characters",
+                     bytes("x\r\n\0"
+                           "1F600;\xB1\xED\0!\r\n\xFF\0",
+                           18),
+                     LineEnd::CrLf,
+                     QStringLiteral("x\n") + QString::fromUtf8("😀表") + kBad + QStringLiteral("!\n")
+                         + QString::fromUcs4(U"\U0010FFFF") + kBad,
+                     2,
+                     {{2, 3}, {3, 2}}},
+        DamagedCase {"4096 zero bytes",
+                     QByteArray(4096, '\0') + "x",
+                     LineEnd::Lf,
+                     QString(4096, kBad) + QStringLiteral("x"),
+                     4096,
+                     {{1, 1}, {1, 2}, {1, 3}}}),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        for (char &c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
 
 } // namespace
