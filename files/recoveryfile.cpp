@@ -1,5 +1,6 @@
 #include "recoveryfile.h"
 
+#include "pathbytes.h"
 #include "wholefile.h"
 
 #include <QCoreApplication>
@@ -45,10 +46,11 @@ bool takeLeftLock(QLockFile &lock)
     return false;
 }
 
+// The path's own bytes, so that a name that is not UTF-8 comes back whole.
 QString infoText(const QString &sourcePath, LineEnd lineEnd)
 {
     return QStringLiteral("path=%1\nlineEnd=%2\n")
-        .arg(QString::fromLatin1(sourcePath.toUtf8().toPercentEncoding()),
+        .arg(QString::fromLatin1(pathBytes(sourcePath).toPercentEncoding()),
              lineEnd == LineEnd::CrLf ? QStringLiteral("crlf") : QStringLiteral("lf"));
 }
 
@@ -56,7 +58,7 @@ void readInfo(const QByteArray &info, RecoveredSource &source)
 {
     for (const QByteArray &line : info.split('\n')) {
         if (line.startsWith("path="))
-            source.sourcePath = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(5)));
+            source.sourcePath = pathFromBytes(QByteArray::fromPercentEncoding(line.mid(5)));
         else if (line == "lineEnd=crlf")
             source.lineEnd = LineEnd::CrLf;
     }
