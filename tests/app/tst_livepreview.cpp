@@ -4,20 +4,29 @@
 
 #include "gbktext.h"
 #include "livepreview.h"
+#include "pathbytes.h"
 #include "previewscheme.h"
 #include "previewwindow.h"
 #include "windowtest.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <csignal>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using tesselvo::LivePreview;
 using tesselvo::PreviewWindow;
@@ -34,6 +43,10 @@ private slots:
     void saysWhyItIsNotUpdated();
     void largeTextWaitsLonger();
     void readsNothingOutsideTheFolder();
+    void largeFilesStreamWithoutHoldingTheWindow();
+    void filesServeTheRangeAsked_data();
+    void filesServeTheRangeAsked();
+    void namesThatAreNotUtf8();
     void linksOpenInTheSystemBrowser();
     void followsTheCaret();
     void clickFindsTheSource_data();
@@ -48,6 +61,7 @@ private:
     QWebEnginePage *page() const;
     bool waitForLoad(const std::function<void()> &change);
     QVariant js(const QString &code) const;
+    QStringList fetched(const QString &address, const QString &range = QString()) const;
     QPoint pointOf(const QString &selector) const;
     void clickAt(QPoint point) const;
 
@@ -76,8 +90,8 @@ QString TestLivePreview::writeFile(const QString &name, const QByteArray &bytes)
 // The text as a source file in the test's folder, opened in the editor.
 QString TestLivePreview::writeSource(const QString &text) const
 {
-    const QString path
-        = writeFile(QStringLiteral("页.rrr"), tesselvo::encodeGbk(text, tesselvo::LineEnd::Lf).bytes);
+    const QString path = writeFile(QStringLiteral("页.rrr"),
+                                   tesselvo::encodeGbk(text, tesselvo::LineEnd::Lf).bytes);
     window->document().open(path);
     return path;
 }
@@ -112,11 +126,11 @@ bool TestLivePreview::waitForLoad(const std::function<void()> &change)
                             [&loaded](int progress) { loaded = progress == 100; });
     };
     watchPage();
-    const QMetaObject::Connection opened = connect(&window->livePreview(), &LivePreview::pageShown,
-                                                   this, [&] {
-                                                       if (!watch)
-                                                           watchPage();
-                                                   });
+    const QMetaObject::Connection opened
+        = connect(&window->livePreview(), &LivePreview::pageShown, this, [&] {
+              if (!watch)
+                  watchPage();
+          });
     change();
     const bool done = QTest::qWaitFor([&] { return loaded; }, 20000);
     disconnect(watch);
@@ -137,14 +151,33 @@ QVariant TestLivePreview::js(const QString &code) const
     return result;
 }
 
+// What the page's own request for `address` (with a Range header when one is
+// given) got: its status, its Content-Range and its text; "refused" when it
+// failed.
+QStringList TestLivePreview::fetched(const QString &address, const QString &range) const
+{
+    js(QStringLiteral(
+           "window.got = 'waiting'; (() => {"
+           " const r = new XMLHttpRequest(); r.open('GET', '%1');"
+           " if ('%2') r.setRequestHeader('Range', '%2');"
+           " r.onload = () => window.got = [r.status, r.getResponseHeader('Content-Range'),"
+           " r.responseText];"
+           " r.onerror = () => window.got = 'refused'; r.send(); })()")
+           .arg(address, range));
+    if (!QTest::qWaitFor([&] { return js("window.got").toString() != "waiting"; }, 20000))
+        return {QStringLiteral("no answer")};
+    return js("window.got").toStringList();
+}
+
 // The middle of the element, in the view's own pixels.
 QPoint TestLivePreview::pointOf(const QString &selector) const
 {
-    const QVariantList box = js(QStringLiteral("(() => { const b = document.querySelector('%1')"
-                                               ".getBoundingClientRect();"
-                                               " return [b.left + b.width / 2, b.top + b.height / 2]; })()")
-                                    .arg(selector))
-                                 .toList();
+    const QVariantList box
+        = js(QStringLiteral("(() => { const b = document.querySelector('%1')"
+                            ".getBoundingClientRect();"
+                            " return [b.left + b.width / 2, b.top + b.height / 2]; })()")
+                 .arg(selector))
+              .toList();
     return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint(-1, -1);
 }
 
@@ -161,18 +194,20 @@ void TestLivePreview::showsThePageAsABrowserDoes()
     picture.fill(Qt::blue);
     QVERIFY(QDir(folder).mkpath(QStringLiteral("图")));
     QVERIFY(picture.save(QDir(folder).filePath(QStringLiteral("图/球.png"))));
-    writeSource(QStringLiteral("<开始><头部><标题>预览</标题></头部><身体 背景颜色=#FFFFCC>\n"
-                               "<h1 id=h>你好，世界</h1>\n"
-                               "<表格 框线粗细=1 id=t><tr><td>一</td><td>二</td></tr></表格>\n"
-                               "<影像 id=p 图片位置=\"图/球.png\">\n"
-                               "<img id=gone src=\"没有.png\">\n"
-                               "<文字移动>走马灯</文字移动>\n"
-                               "</身体><结束>"));
+    writeSource(
+        QStringLiteral("<开始><头部><标题>预览</标题></头部><身体 背景颜色=#FFFFCC>\n"
+                       "<h1 id=h>你好，世界</h1>\n"
+                       "<表格 框线粗细=1 id=t><tr><td>一</td><td>二</td></tr></表格>\n"
+                       "<影像 id=p 图片位置=\"图/球.png\">\n"
+                       "<img id=gone src=\"没有.png\">\n"
+                       "<文字移动>走马灯</文字移动>\n"
+                       "</身体><结束>"));
     openPreview();
     QCOMPARE(window->livePreview().window()->windowTitle(), QStringLiteral("网页预览"));
     QCOMPARE(js("document.characterSet").toString(), QStringLiteral("GBK"));
     QCOMPARE(js("document.body.bgColor").toString(), QStringLiteral("#FFFFCC"));
-    QCOMPARE(js("document.getElementById('h').textContent").toString(), QStringLiteral("你好，世界"));
+    QCOMPARE(js("document.getElementById('h').textContent").toString(),
+             QStringLiteral("你好，世界"));
     QCOMPARE(js("document.getElementById('t').rows[0].cells[1].textContent").toString(),
              QStringLiteral("二"));
     QCOMPARE(js("document.getElementById('t').border").toString(), QStringLiteral("1"));
@@ -235,7 +270,10 @@ void TestLivePreview::saysWhyItIsNotUpdated()
     QVERIFY2(note->text().startsWith(QStringLiteral("预览没有更新：第 1 行第 18 列的字符“😀”")),
              qPrintable(note->text()));
     QCOMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("一"));
-    QVERIFY(waitForLoad([&] { cursor.deletePreviousChar(); cursor.insertText(QStringLiteral("二")); }));
+    QVERIFY(waitForLoad([&] {
+        cursor.deletePreviousChar();
+        cursor.insertText(QStringLiteral("二"));
+    }));
     QVERIFY(!note->isVisible());
     QCOMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("一二"));
 }
@@ -270,12 +308,12 @@ void TestLivePreview::readsNothingOutsideTheFolder()
                                "<img id=deep src=\"../../../../../../../%2\"></身体><结束>")
                     .arg(QUrl::fromLocalFile(outside).toString(), outside));
     openPreview();
-    QVERIFY(QTest::qWaitFor([&] {
-        return js("[...document.images].every(i => i.complete)").toBool();
-    }));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return js("[...document.images].every(i => i.complete)").toBool(); }));
     QCOMPARE(js("document.getElementById('in').naturalWidth").toInt(), 40);
     for (const char *id : {"up", "link", "file", "deep"})
-        QVERIFY2(js(QStringLiteral("document.getElementById('%1').naturalWidth").arg(id)).toInt() == 0,
+        QVERIFY2(js(QStringLiteral("document.getElementById('%1').naturalWidth").arg(id)).toInt()
+                     == 0,
                  id);
     js(QStringLiteral("window.read = 'waiting'; fetch('%1').then(r => r.text())"
                       ".then(t => window.read = t, () => window.read = 'refused')")
@@ -284,15 +322,257 @@ void TestLivePreview::readsNothingOutsideTheFolder()
     QCOMPARE(js("window.read").toString(), QStringLiteral("refused"));
 }
 
+namespace {
+
+// A WAV file of `size` bytes: its header, then silence, made without
+// writing it (a sparse file), and `mark` at `markAt` and at its very end.
+constexpr qint64 kWavHeader = 44;
+constexpr qint64 kWavBytesPerSecond = 44100 * 2 * 2;
+
+bool makeWav(const QString &path, qint64 size, qint64 markAt, const QByteArray &mark)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    auto le = [](quint32 v, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const QByteArray header = "RIFF" + le(quint32(size - 8), 4) + "WAVEfmt " + le(16, 4) + le(1, 2)
+        + le(2, 2) + le(44100, 4) + le(quint32(kWavBytesPerSecond), 4) + le(4, 2) + le(16, 2)
+        + "data" + le(quint32(size - kWavHeader), 4);
+    return f.write(header) == kWavHeader && f.resize(size) && f.seek(markAt)
+        && f.write(mark) == mark.size() && f.seek(size - mark.size())
+        && f.write(mark) == mark.size();
+}
+
+// The bytes this process has read through the system (all its threads).
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// The process's resident size now, or its peak (kB), from /proc.
+qint64 memoryKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+constexpr qint64 kLargeFile = 400LL << 20;
+constexpr qint64 kMarkAt = 300LL << 20;
+const QByteArray kMark = "TESSELVO-MARK";
+
+// POSIX calls, as Qt cannot name what these tests make (nor remove it).
+int removeOne(const char *path, const struct stat *, int, struct FTW *)
+{
+    return ::remove(path);
+}
+
+void removeTree(const QByteArray &path)
+{
+    ::nftw(path.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+bool makeFolder(const QByteArray &path)
+{
+    return ::mkdir(path.constData(), 0700) == 0;
+}
+
+bool makeFile(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+} // namespace
+
+// A film of 400 MB beside the page, in a video the page updates again and
+// again: the window's thread never reads it (between two turns of its
+// event loop the process reads no more than a small part of the file), it
+// is never held in memory, and the video still learns its whole length.
+void TestLivePreview::largeFilesStreamWithoutHoldingTheWindow()
+{
+    QVERIFY(
+        makeWav(QDir(folder).filePath(QStringLiteral("movie.wav")), kLargeFile, kMarkAt, kMark));
+    const qint64 residentBefore = memoryKb("VmRSS:");
+    {
+        // The peak from here on.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    qint64 lastRead = bytesRead();
+    qint64 largestRead = 0;
+    int turns = 0;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        const qint64 now = bytesRead();
+        largestRead = qMax(largestRead, now - lastRead);
+        lastRead = now;
+        ++turns;
+    });
+    probe.start(1);
+    writeSource(
+        QStringLiteral("<开始><身体><p id=x>片</p><video id=v src=\"movie.wav\" "
+                       "preload=auto></video></身体><结束>"));
+    openPreview();
+    const QString ready = QStringLiteral("document.getElementById('v').readyState >= 1");
+    QVERIFY(QTest::qWaitFor([&] { return js(ready).toBool(); }, 20000));
+    QTextCursor cursor(editor()->document());
+    cursor.setPosition(editor()->toPlainText().indexOf(u'片') + 1);
+    editor()->setTextCursor(cursor);
+    for (int update = 0; update < 4; ++update) {
+        QVERIFY(waitForLoad([&] { QTest::keyClick(editor(), Qt::Key_A); }));
+        QVERIFY(QTest::qWaitFor([&] { return js(ready).toBool(); }, 20000));
+    }
+    probe.stop();
+    QCOMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("片aaaa"));
+    QCOMPARE(qRound64(js("document.getElementById('v').duration").toDouble()),
+             qRound64(double(kLargeFile - kWavHeader) / kWavBytesPerSecond));
+    QVERIFY(turns > 0);
+    QVERIFY2(largestRead < kLargeFile / 4, QByteArray::number(largestRead));
+    const qint64 peak = memoryKb("VmHWM:");
+    qInfo(
+        "turns of the window's loop: %d; largest read between two: %lld bytes; resident "
+        "before %lld kB, peak since %lld kB",
+        turns, largestRead, residentBefore, peak);
+    QVERIFY2((peak - residentBefore) * 1024 < kLargeFile / 4, QByteArray::number(peak));
+}
+
+void TestLivePreview::filesServeTheRangeAsked_data()
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("contentRange");
+    QTest::addColumn<QString>("text");
+
+    const QString all = QString::number(kLargeFile);
+    QTest::newRow("from a byte to a byte")
+        << QStringLiteral("bytes=%1-%2").arg(kMarkAt).arg(kMarkAt + kMark.size() - 1) << 206
+        << QStringLiteral("bytes %1-%2/%3").arg(kMarkAt).arg(kMarkAt + kMark.size() - 1).arg(all)
+        << QString::fromLatin1(kMark);
+    QTest::newRow("the last bytes") << QStringLiteral("bytes=-%1").arg(kMark.size()) << 206
+                                    << QStringLiteral("bytes %1-%2/%3")
+                                           .arg(kLargeFile - kMark.size())
+                                           .arg(kLargeFile - 1)
+                                           .arg(all)
+                                    << QString::fromLatin1(kMark);
+    QTest::newRow("from a byte to the end")
+        << QStringLiteral("bytes=%1-").arg(kLargeFile - kMark.size()) << 206
+        << QStringLiteral("bytes %1-%2/%3")
+               .arg(kLargeFile - kMark.size())
+               .arg(kLargeFile - 1)
+               .arg(all)
+        << QString::fromLatin1(kMark);
+    QTest::newRow("the header") << QStringLiteral("bytes=0-3") << 206
+                                << QStringLiteral("bytes 0-3/%1").arg(all)
+                                << QStringLiteral("RIFF");
+}
+
+// The page's own requests for parts of a large file get those parts, as a
+// video's seeking asks for them; and the video seeks far into the film.
+void TestLivePreview::filesServeTheRangeAsked()
+{
+    QFETCH(QString, range);
+    QFETCH(int, status);
+    QFETCH(QString, contentRange);
+    QFETCH(QString, text);
+
+    QVERIFY(
+        makeWav(QDir(folder).filePath(QStringLiteral("movie.wav")), kLargeFile, kMarkAt, kMark));
+    writeSource(QStringLiteral("<开始><身体><video id=v src=\"movie.wav\"></video></身体><结束>"));
+    openPreview();
+    QCOMPARE(fetched(QStringLiteral("movie.wav"), range),
+             (QStringList {QString::number(status), contentRange, text}));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return js("document.getElementById('v').readyState >= 1").toBool(); }, 20000));
+    js("window.seekedTo = -1; const v = document.getElementById('v');"
+       " v.onseeked = () => window.seekedTo = v.currentTime; v.currentTime = 2000;");
+    QVERIFY(QTest::qWaitFor([&] { return js("window.seekedTo").toInt() >= 0; }, 20000));
+    QCOMPARE(js("window.seekedTo").toInt(), 2000);
+}
+
+// A source file in a folder whose name is GBK bytes (中文), as an archive
+// made on Windows unpacks: it opens, its page reaches the folder's files
+// and those of a sub-folder with a GBK name, by the address's bytes or by
+// the name written in the text, and a save writes the same file. A FIFO
+// there is refused without holding the window.
+void TestLivePreview::namesThatAreNotUtf8()
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "PNG"));
+    }
+    const QByteArray site = QFile::encodeName(folder) + "/\xD6\xD0\xCE\xC4";
+    QVERIFY(makeFolder(site));
+    const auto removeSite = qScopeGuard([&] { removeTree(site); });
+    QVERIFY(makeFolder(site + "/\xCD\xBC")); // 图
+    QVERIFY(makeFile(site + "/\xCD\xBC/\xC7\xF2.png", png)); // 球.png
+    QVERIFY(makeFile(site + "/near.png", png));
+    QVERIFY(::mkfifo((site + "/pipe.png").constData(), 0600) == 0);
+    const QString text = QStringLiteral(
+        "<开始><身体><img id=near src=\"near.png\">"
+        "<img id=bytes src=\"%CD%BC/%C7%F2.png\">"
+        "<img id=written src=\"图/球.png\"><img id=pipe src=\"pipe.png\">"
+        "</身体><结束>");
+    const QByteArray source = site + "/\xD2\xB3.rrr"; // 页.rrr
+    QVERIFY(makeFile(source, tesselvo::encodeGbk(text, tesselvo::LineEnd::Lf).bytes));
+    window->document().open(tesselvo::pathFromBytes(source));
+    QCOMPARE(platform->warnings, QStringList());
+    QCOMPARE(editor()->toPlainText(), text);
+    openPreview();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return js("[...document.images].every(i => i.complete)").toBool(); }, 20000));
+    for (const char *id : {"near", "bytes", "written"})
+        QVERIFY2(js(QStringLiteral("document.getElementById('%1').naturalWidth").arg(id)).toInt()
+                     == 40,
+                 id);
+    QCOMPARE(js("document.getElementById('pipe').naturalWidth").toInt(), 0);
+    QCOMPARE(fetched(QStringLiteral("pipe.png")), QStringList {QStringLiteral("refused")});
+
+    QTextCursor cursor(editor()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("存"));
+    QVERIFY(window->document().save());
+    QCOMPARE(platform->warnings, QStringList());
+    QFile saved;
+    const int fd = ::open(source.constData(), O_RDONLY);
+    QVERIFY(fd >= 0 && saved.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QCOMPARE(saved.readAll(),
+             tesselvo::encodeGbk(text + QStringLiteral("存"), tesselvo::LineEnd::Lf).bytes);
+}
+
 // The preview stays on the page; the browser is given the link, a page of
 // the folder as its file.
 void TestLivePreview::linksOpenInTheSystemBrowser()
 {
-    writeSource(QStringLiteral("<开始><身体><a id=near href=\"下一页.htm\">下一页</a> "
-                               "<a id=far href=\"https://example.org/x\">外面</a> "
-                               "<a id=new target=_blank href=\"https://example.org/y\">新窗口</a>"
-                               "<script>setTimeout(() => location.href = 'https://example.org/z', 10);"
-                               "</script></身体><结束>"));
+    writeSource(
+        QStringLiteral("<开始><身体><a id=near href=\"下一页.htm\">下一页</a> "
+                       "<a id=far href=\"https://example.org/x\">外面</a> "
+                       "<a id=new target=_blank href=\"https://example.org/y\">新窗口</a>"
+                       "<script>setTimeout(() => location.href = 'https://example.org/z', 10);"
+                       "</script></身体><结束>"));
     openPreview();
     // Nor can a script of its own, unasked.
     QTest::qWait(500);
@@ -325,7 +605,8 @@ void TestLivePreview::followsTheCaret()
     editor()->setTextCursor(cursor);
     // The paragraph the caret's line made stands in view.
     const QString inView = QStringLiteral(
-        "(() => { const p = [...document.querySelectorAll('p')].find(e => e.textContent === '第150段');"
+        "(() => { const p = [...document.querySelectorAll('p')].find(e => e.textContent === "
+        "'第150段');"
         " const b = p.getBoundingClientRect(); return b.top >= 0 && b.bottom <= innerHeight; })()");
     QVERIFY(QTest::qWaitFor([&] { return js(inView).toBool(); }, 5000));
     QVERIFY(js("window.scrollY").toInt() > 0);
@@ -349,13 +630,15 @@ void TestLivePreview::clickFindsTheSource()
     tickPageOptions(*platform, false, utf8, commandsOnly);
     window->pages().chooseOptions();
     platform->onDialog = nullptr;
-    const QString text = QStringLiteral("<开始><身体 背景颜色=#FFFFCC>\n<p>同样</p>\n"
-                                        "<表格><tr><td id=a>同样</td><td id=b>文字 &amp; 表格</td></tr></表格>\n"
-                                        "</身体><结束>");
+    const QString text = QStringLiteral(
+        "<开始><身体 背景颜色=#FFFFCC>\n<p>同样</p>\n"
+        "<表格><tr><td id=a>同样</td><td id=b>文字 &amp; 表格</td></tr></表格>\n"
+        "</身体><结束>");
     writeSource(text);
     openPreview();
     clickAt(pointOf("#a"));
-    const int second = text.indexOf(QStringLiteral("同样"), text.indexOf(QStringLiteral("同样")) + 1);
+    const int second
+        = text.indexOf(QStringLiteral("同样"), text.indexOf(QStringLiteral("同样")) + 1);
     QTRY_COMPARE(editor()->textCursor().selectionStart(), second);
     QCOMPARE(editor()->textCursor().selectedText(), QStringLiteral("同样"));
     clickAt(pointOf("#b"));
@@ -402,7 +685,8 @@ void TestLivePreview::closingEndsItsWork()
     // Its shortcut, pressed while writing.
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
-    QVERIFY(waitForLoad([&] { QTest::keySequence(editor(), QKeySequence(Qt::CTRL | Qt::Key_F5)); }));
+    QVERIFY(
+        waitForLoad([&] { QTest::keySequence(editor(), QKeySequence(Qt::CTRL | Qt::Key_F5)); }));
     QCOMPARE(window->livePreview().window()->geometry().size(), place.size());
 }
 

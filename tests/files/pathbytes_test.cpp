@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +71,18 @@ TEST(PathBytesReadable, GbkBytesReadAsChinese)
     EXPECT_EQ(tesselvo::readablePath(path), QStringLiteral("/tmp/中文/中.rrr"));
 }
 
+// Removes the folder and all in it by their bytes: QTemporaryDir reaches
+// no name that is not UTF-8.
+int removeOne(const char *path, const struct stat *, int, struct FTW *)
+{
+    return ::remove(path);
+}
+
+void removeTree(const QByteArray &path)
+{
+    ::nftw(path.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 std::optional<QByteArray> contentsOf(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_RDONLY);
@@ -102,6 +116,7 @@ TEST(WriteByBytes, WritesBackToTheSameName)
     ASSERT_TRUE(dir.isValid());
     const QByteArray folder = QFile::encodeName(dir.path()) + "/\xD6\xD0\xCE\xC4";
     ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const auto removeFolder = qScopeGuard([&] { removeTree(folder); });
     const QByteArray file = folder + "/\xD2\xB3.rrr"; // 页.rrr in GBK
     const QString path = tesselvo::pathFromBytes(file);
 

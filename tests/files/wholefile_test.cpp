@@ -11,6 +11,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -39,6 +40,18 @@ QByteArray writeFile(const QByteArray &path, const QByteArray &bytes)
         ::close(fd);
     }
     return path;
+}
+
+// Removes the folder and all in it by their bytes: QTemporaryDir reaches
+// no name that is not UTF-8.
+int removeOne(const char *path, const struct stat *, int, struct FTW *)
+{
+    return ::remove(path);
+}
+
+void removeTree(const QByteArray &path)
+{
+    ::nftw(path.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 const QByteArray kSource("<\xBF\xAA\xCA\xBC>");
@@ -72,8 +85,11 @@ protected:
         return made.isEmpty() ? QString() : tesselvo::pathFromBytes(made);
     }
 
+    void TearDown() override { removeTree(m_folder); }
+
 private:
     QTemporaryDir m_dir;
+    QByteArray m_folder;
 };
 
 // Opening a FIFO or reading a device would block or never end: the test
