@@ -23,8 +23,9 @@ namespace tesselvo {
 
 namespace {
 
-// Finding and opening files: two at a time, so that one on a slow disk
-// does not hold the next.
+// Finding and opening files, on threads of their own: a file on a slow or
+// hung disk holds neither the window nor, while another thread is free,
+// the next file.
 Q_GLOBAL_STATIC(QThreadPool, filePool)
 
 // The bytes the content type is told from when the name does not tell it.
