@@ -81,6 +81,7 @@ protected:
         const QByteArray folder
             = QFile::encodeName(m_dir.path()) + '/' + std::get<1>(GetParam()).bytes;
         EXPECT_EQ(::mkdir(folder.constData(), 0700), 0);
+        m_folder = folder;
         const QByteArray made = target().make(folder);
         return made.isEmpty() ? QString() : tesselvo::pathFromBytes(made);
     }
