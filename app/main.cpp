@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "pathbytes.h"
 #include "platform.h"
 #include "previewwindow.h"
 #include "programexit.h"
@@ -62,8 +63,10 @@ bool answersWithoutWindow(int argc, char **argv)
 
 // The source file named on the command line, or an empty text when there is
 // none. --help and --version answer and end the program; wrong arguments end
-// it with status 2.
-QString sourceFileArgument(const QCoreApplication &app)
+// it with status 2. The arguments are read from `argv` as the application
+// left it (without Qt's own options), by their bytes: Qt's own list turns a
+// name's bytes that are not UTF-8 into U+FFFD, which opens nothing.
+QString sourceFileArgument(int argc, char **argv)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -77,7 +80,10 @@ QString sourceFileArgument(const QCoreApplication &app)
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A source file (.rrr) to open in the editor."),
                                  QStringLiteral("[FILE]"));
-    if (!parser.parse(app.arguments()))
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << tesselvo::pathFromBytes(argv[i]);
+    if (!parser.parse(arguments))
         refuseArguments(parser.errorText());
     if (parser.isSet(help))
         parser.showHelp(0);
@@ -99,14 +105,14 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSELVO_VERSION));
     if (answersWithoutWindow(argc, argv)) {
         QCoreApplication app(argc, argv);
-        sourceFileArgument(app);
+        sourceFileArgument(argc, argv);
         return 0;
     }
 
     QApplication app(argc, argv);
     // Read before the Chinese translation is in, so the command line's
     // messages stay in the same English as tesselvo-compile's.
-    const QString sourceFile = sourceFileArgument(app);
+    const QString sourceFile = sourceFileArgument(argc, argv);
     // Lets Wayland desktops match the window with its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tesselvo"));
     QApplication::setWindowIcon(programIcon());

@@ -14,6 +14,7 @@
 #include "outersize.h"
 #include "pageactions.h"
 #include "panefocus.h"
+#include "pathbytes.h"
 #include "platform.h"
 #include "settings.h"
 #include "sourcedocument.h"
@@ -198,9 +199,9 @@ void MainWindow::buildMenus()
                     &MainWindow::onCompilePage);
     file->addAction(QStringLiteral("预览网页"), QKeySequence(Qt::Key_F5), this,
                     &MainWindow::onPreviewPage);
-    m_livePreviewAction = file->addAction(QStringLiteral("实时预览"),
-                                          QKeySequence(Qt::CTRL | Qt::Key_F5), this,
-                                          &MainWindow::onLivePreview);
+    m_livePreviewAction
+        = file->addAction(QStringLiteral("实时预览"), QKeySequence(Qt::CTRL | Qt::Key_F5), this,
+                          &MainWindow::onLivePreview);
     m_livePreviewAction->setEnabled(m_livePreview->available());
     file->addAction(QStringLiteral("检查网页结构"), QKeySequence(Qt::Key_F7), this,
                     &MainWindow::onCheckStructure);
@@ -300,15 +301,15 @@ void MainWindow::onSourceDropped(const QString &path)
 void MainWindow::onSaveSource()
 {
     if (m_document->save())
-        showDone(
-            QStringLiteral("源文件已保存到 %1").arg(QDir::toNativeSeparators(m_document->path())));
+        showDone(QStringLiteral("源文件已保存到 %1")
+                     .arg(QDir::toNativeSeparators(readablePath(m_document->path()))));
 }
 
 void MainWindow::onSaveSourceAs()
 {
     if (m_document->saveAs())
-        showDone(
-            QStringLiteral("源文件已保存到 %1").arg(QDir::toNativeSeparators(m_document->path())));
+        showDone(QStringLiteral("源文件已保存到 %1")
+                     .arg(QDir::toNativeSeparators(readablePath(m_document->path()))));
 }
 
 // As the window's close button: unsaved changes are asked about first.
@@ -334,19 +335,18 @@ void MainWindow::closeEvent(QCloseEvent *event)
 // folder, which gives way first when space is short.
 void MainWindow::showSourceState()
 {
-    QString state = m_document->path().isEmpty() ? QStringLiteral("未命名")
-                                                 : QFileInfo(m_document->path()).fileName();
+    const QString path = readablePath(m_document->path());
+    QString state = path.isEmpty() ? QStringLiteral("未命名") : QFileInfo(path).fileName();
     if (m_document->isModified())
         state += QStringLiteral("（有未保存的修改）");
     if (!m_document->path().isEmpty()) {
         const QFontMetrics metrics(标签4->font());
-        const QString folder
-            = QDir::toNativeSeparators(QFileInfo(m_document->path()).absolutePath());
+        const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
         const int room = 标签4->width() - metrics.horizontalAdvance(state + QStringLiteral("　　"));
         state += QStringLiteral("　　") + metrics.elidedText(folder, Qt::ElideMiddle, room);
     }
     标签4->setText(state);
-    标签4->setToolTip(QDir::toNativeSeparators(m_document->path()));
+    标签4->setToolTip(QDir::toNativeSeparators(path));
     m_showingDone = false;
 }
 
@@ -368,7 +368,7 @@ void MainWindow::fillRecentMenu()
     }
     const QStringList recent = m_document->recentFiles();
     for (int i = 0; i < recent.size(); ++i) {
-        QString shown = QDir::toNativeSeparators(recent[i]);
+        QString shown = QDir::toNativeSeparators(readablePath(recent[i]));
         shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction *action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
         action->setData(recent[i]);

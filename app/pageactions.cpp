@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "pageoptionsdialog.h"
+#include "pathbytes.h"
 #include "platform.h"
 #include "settings.h"
 #include "sourcedocument.h"
@@ -88,10 +89,14 @@ void PageActions::preview()
     QString folder = source.isEmpty() ? QString() : QFileInfo(source).absolutePath();
     if (folder.isEmpty())
         folder = m_document.rememberedFolder(SourceDocument::Folder::Page);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    if (folder.isEmpty() || pathKind(folder) != PathKind::Folder)
         folder = QDir::homePath();
+    // A folder whose name Qt cannot read is addressed by its bytes.
     const QByteArray base = "<base href=\""
-        + QUrl::fromLocalFile(QDir(folder).absolutePath() + u'/').toEncoded() + "\">";
+        + (qtNamesPath(folder)
+               ? QUrl::fromLocalFile(QDir(folder).absolutePath() + u'/').toEncoded()
+               : "file://" + pathBytes(absolutePath(folder) + u'/').toPercentEncoding("/"))
+        + "\">";
     page->insert(static_cast<qsizetype>(charsetDeclaration(options).size()), base);
     if (!m_previewFolder || !m_previewFolder->isValid()) {
         m_previewFolder = std::make_unique<QTemporaryDir>();

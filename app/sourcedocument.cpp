@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "decodingreader.h"
+#include "pathbytes.h"
 #include "platform.h"
 #include "recoveryfile.h"
 #include "recoverywriter.h"
@@ -30,6 +31,23 @@ constexpr char16_t kPageFolderKey[] = u"folders/page";
 // of the editor, each held as up to twice as many UTF-16 units, add to the
 // peak of an open.
 constexpr qsizetype kSourcePiece = 64 << 10;
+
+// A recent file's path as the settings keep it: as it stands when Qt reads
+// its bytes back unchanged, else as a file address of its bytes (the
+// settings file is UTF-8 text, which cannot hold bytes that are not).
+QString recentEntry(const QString &path)
+{
+    if (qtNamesPath(path))
+        return path;
+    return QStringLiteral("file://") + QString::fromLatin1(pathBytes(path).toPercentEncoding("/"));
+}
+
+QString recentPath(const QString &entry)
+{
+    if (!entry.startsWith(u"file://"))
+        return entry;
+    return pathFromBytes(QByteArray::fromPercentEncoding(entry.mid(7).toLatin1()));
+}
 
 QString recoveryFolder()
 {
@@ -91,7 +109,8 @@ void SourceDocument::open(const QString &path)
     if (!error)
         error = load(path, cutAt);
     if (error) {
-        m_platform.showWarning(m_owner, QStringLiteral("无法打开源文件“%1”：%2").arg(path, *error));
+        m_platform.showWarning(
+            m_owner, QStringLiteral("无法打开源文件“%1”：%2").arg(readablePath(path), *error));
         return;
     }
     setPath(path);
@@ -101,7 +120,7 @@ void SourceDocument::open(const QString &path)
             m_owner,
             QStringLiteral("源文件“%1”的第 %2 个字节是零字节，只载入了它前面的 %3 "
                            "个字节。保存时，零字节及其后的内容不会写回文件。")
-                .arg(path)
+                .arg(readablePath(path))
                 .arg(*cutAt + 1)
                 .arg(*cutAt));
 }
@@ -142,20 +161,20 @@ void SourceDocument::replaceText(DecodingReader &reader)
 
 void SourceDocument::openRecent(const QString &path)
 {
-    if (QFileInfo::exists(path)) {
+    if (pathKind(path) != PathKind::Missing) {
         open(path);
         return;
     }
     {
         const auto store = programSettings();
         QStringList recent = store->value(kRecentKey).toStringList();
-        recent.removeAll(path);
+        recent.removeAll(recentEntry(path));
         store->setValue(kRecentKey, recent);
     }
     emit recentFilesChanged();
     m_platform.showWarning(m_owner,
                            QStringLiteral("源文件“%1”已不存在，已从最近打开的列表中去掉。")
-                               .arg(QDir::toNativeSeparators(path)));
+                               .arg(QDir::toNativeSeparators(readablePath(path))));
 }
 
 bool SourceDocument::newText()
@@ -194,8 +213,8 @@ bool SourceDocument::save()
 bool SourceDocument::writeSource(const QString &path, const QByteArray &bytes)
 {
     if (const std::optional<QString> reason = writeWholeFile(path, bytes)) {
-        m_platform.showWarning(m_owner,
-                               QStringLiteral("无法写入源文件“%1”：%2").arg(path, *reason));
+        m_platform.showWarning(
+            m_owner, QStringLiteral("无法写入源文件“%1”：%2").arg(readablePath(path), *reason));
         return false;
     }
     return true;
@@ -241,7 +260,8 @@ void SourceDocument::close()
 // The text in the document is now that of the file at `path`.
 void SourceDocument::setPath(const QString &path)
 {
-    m_path = QFileInfo(path).absoluteFilePath();
+    m_path = qtNamesPath(path) && QFileInfo(path).isAbsolute() ? QFileInfo(path).absoluteFilePath()
+                                                               : absolutePath(path);
     m_text->setModified(false);
     m_recoveryTimer->stop();
     dropRecovery();
@@ -339,7 +359,10 @@ void SourceDocument::rememberFolder(Folder folder, const QString &chosen) const
 
 QStringList SourceDocument::recentFiles() const
 {
-    return programSettings()->value(kRecentKey).toStringList();
+    QStringList recent = programSettings()->value(kRecentKey).toStringList();
+    for (QString &entry : recent)
+        entry = recentPath(entry);
+    return recent;
 }
 
 void SourceDocument::rememberRecent(const QString &path)
@@ -347,8 +370,8 @@ void SourceDocument::rememberRecent(const QString &path)
     {
         const auto store = programSettings();
         QStringList recent = store->value(kRecentKey).toStringList();
-        recent.removeAll(path);
-        recent.prepend(path);
+        recent.removeAll(recentEntry(path));
+        recent.prepend(recentEntry(path));
         while (recent.size() > kRecentCount)
             recent.removeLast();
         store->setValue(kRecentKey, recent);
@@ -429,7 +452,8 @@ void SourceDocument::offerRecovery()
         const RecoveredSource &source = left->source();
         const QString file = source.sourcePath.isEmpty()
             ? QStringLiteral("一个未保存过的新源文件")
-            : QStringLiteral("源文件“%1”").arg(QDir::toNativeSeparators(source.sourcePath));
+            : QStringLiteral("源文件“%1”")
+                  .arg(QDir::toNativeSeparators(readablePath(source.sourcePath)));
         const QString question
             = QStringLiteral(
                   "上次编辑%1时，程序没有正常结束。它在 %2 留下了未保存的修改（%3）。\n"

@@ -8,6 +8,11 @@
 // the editor (on the window's thread) and making the page with its map
 // (on a thread of its own).
 //
+// keystrokeBesideAFilm types the same way on a small page whose <video>
+// shows a film of 500 MiB from the source's folder, and reports the
+// process's peak memory meanwhile: the engine reads the film through the
+// preview's address scheme as the page is made again.
+//
 // Run as root, the browser engine needs QTWEBENGINE_DISABLE_SANDBOX=1.
 // BENCH_PREVIEW_SHOW=1 names each event that took the window's thread more
 // than 8 ms.
@@ -19,10 +24,12 @@
 #include "pageactions.h"
 #include "previewwindow.h"
 #include "quietplatform.h"
+#include "sourcedocument.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -168,6 +175,110 @@ void keystrokeWithPreview(benchmark::State &state)
     window.livePreview().close();
 }
 
+// A WAV film of `bytes`: its header, then silence, made at once as a
+// sparse file.
+bool makeFilm(const QString &path, qint64 bytes)
+{
+    QFile film(path);
+    if (!film.open(QIODevice::WriteOnly))
+        return false;
+    auto le = [](quint32 v, int size) {
+        QByteArray out;
+        for (int i = 0; i < size; ++i)
+            out += char((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const QByteArray header = "RIFF" + le(quint32(bytes - 8), 4) + "WAVEfmt " + le(16, 4) + le(1, 2)
+        + le(2, 2) + le(44100, 4) + le(44100 * 4, 4) + le(4, 2) + le(16, 2) + "data"
+        + le(quint32(bytes - 44), 4);
+    return film.write(header) == header.size() && film.resize(bytes);
+}
+
+// The process's memory from /proc (kB): "VmRSS:" now, "VmHWM:" its peak.
+double memoryMb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+
+void keystrokeBesideAFilm(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("page.rrr"));
+    if (!makeFilm(folder.filePath(QStringLiteral("film.wav")), state.range(0) << 20)) {
+        state.SkipWithError("no room for the film");
+        return;
+    }
+    {
+        QFile file(source);
+        file.open(QIODevice::WriteOnly);
+        file.write(
+            tesselvo::encodeGbk(QStringLiteral("<开始><身体><p>片</p><video src=film.wav "
+                                               "preload=auto controls></video></身体><结束>"),
+                                tesselvo::LineEnd::Lf)
+                .bytes);
+    }
+    QuietPlatform platform;
+    tesselvo::MainWindow window(platform);
+    tesselvo::PreviewWindow *preview = nullptr;
+    window.setPreviewWindowMaker([&platform, &preview](QWidget *owner) {
+        return preview = new tesselvo::PreviewWindow(platform, owner);
+    });
+    auto *editor = window.findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"));
+    window.show();
+    window.document().open(source);
+    QTextCursor caret(editor->document());
+    caret.setPosition(editor->toPlainText().indexOf(u'片') + 1);
+    editor->setTextCursor(caret);
+    int pages = 0;
+    QObject::connect(&window.livePreview(), &tesselvo::LivePreview::pageShown,
+                     [&pages] { ++pages; });
+    window.onLivePreview();
+    for (int i = 0; i < 100 && pages == 0; ++i)
+        runEventsFor(50);
+    runEventsFor(2000);
+    pages = 0;
+    const double before = memoryMb("VmRSS:");
+    {
+        // The peak from here on.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    auto *app = static_cast<TimedApplication *>(QCoreApplication::instance());
+    app->longestEventCpuMs = 0;
+
+    std::vector<double> waits;
+    int typed = 0;
+    for (auto _ : state) {
+        const double late = runEventsFor(typed % kBurst == 0 ? kPauseMs : kKeyGapMs);
+        QElapsedTimer clock;
+        clock.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(editor, &press);
+        QApplication::sendEvent(editor, &release);
+        const double wait = late + static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        waits.push_back(wait);
+        state.SetIterationTime(wait / 1e3);
+        ++typed;
+    }
+    std::sort(waits.begin(), waits.end());
+    state.counters["max_ms"] = waits.back();
+    state.counters["p99_ms"] = waits[waits.size() * 99 / 100];
+    state.counters["median_ms"] = waits[waits.size() / 2];
+    state.counters["pages"] = pages;
+    state.counters["longest_event_cpu_ms"] = app->longestEventCpuMs;
+    state.counters["rss_before_mb"] = before;
+    state.counters["peak_rss_mb"] = memoryMb("VmHWM:");
+    window.livePreview().close();
+}
+
 // From the last key of a burst to the page drawn with it: the pause the
 // preview waits for, the page made, loaded and laid out by the engine.
 void pauseToPage(benchmark::State &state)
@@ -229,6 +340,12 @@ BENCHMARK(pauseToPage)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(keystrokeWithPreview)
     ->ArgsProduct({{1 << 20, 2 << 20, 4 << 20}, {0, 1}})
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(keystrokeBesideAFilm)
+    ->Arg(500)
     ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,10 +1,8 @@
 #include "previewscheme.h"
 
+#include "previewfiles.h"
+
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QMimeDatabase>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
@@ -17,6 +15,10 @@ namespace {
 constexpr char16_t kHost[] = u"page";
 
 } // namespace
+
+PreviewSchemeHandler::PreviewSchemeHandler(QObject *parent)
+    : QWebEngineUrlSchemeHandler(parent), m_files(new PreviewFiles(this))
+{}
 
 // Each page and file of the scheme is an origin of its own, as a browser
 // treats files opened from disk: the page shows the folder's pictures,
@@ -59,22 +61,12 @@ void PreviewSchemeHandler::setPage(const QByteArray &page, const QByteArray &con
 
 void PreviewSchemeHandler::setFolder(const QString &folder)
 {
-    m_folder = folder;
+    m_files->setFolder(folder);
 }
 
-QString PreviewSchemeHandler::localFile(const QUrl &url) const
+QString PreviewSchemeHandler::folder() const
 {
-    if (url.scheme().toLatin1() != kScheme || url.host() != QString::fromUtf16(kHost)
-        || m_folder.isEmpty())
-        return QString();
-    const QString folder = QFileInfo(m_folder).canonicalFilePath();
-    if (folder.isEmpty())
-        return QString();
-    // A link may lead through another name to a file elsewhere.
-    const QString path = QFileInfo(QDir::cleanPath(folder + u'/' + url.path())).canonicalFilePath();
-    if (path.isEmpty() || !path.startsWith(folder + u'/'))
-        return QString();
-    return path;
+    return m_files->folder();
 }
 
 void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
@@ -91,20 +83,7 @@ void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         job->reply(m_contentType, buffer);
         return;
     }
-    const QString path = localFile(url);
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        return;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
-        return;
-    }
-    auto *buffer = new QBuffer(job);
-    buffer->setData(file.readAll());
-    buffer->open(QIODevice::ReadOnly);
-    job->reply(QMimeDatabase().mimeTypeForFile(path).name().toLatin1(), buffer);
+    m_files->serve(job);
 }
 
 } // namespace tesselvo

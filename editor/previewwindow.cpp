@@ -1,6 +1,7 @@
 #include "previewwindow.h"
 
 #include "platform.h"
+#include "previewfiles.h"
 #include "previewrequests.h"
 #include "previewscheme.h"
 
@@ -112,6 +113,12 @@ constexpr char kScript[] = R"JS(
 })();
 )JS";
 
+constexpr char kNoPeers[] = R"JS(
+for (const name of ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel',
+                    'RTCSessionDescription', 'RTCIceCandidate'])
+    delete window[name];
+)JS";
+
 // The engine's drawing process gives way to the editor: typing comes
 // first. Each of its threads has a niceness of its own, and those it starts
 // later take their starter's.
@@ -216,6 +223,15 @@ PreviewWindow::PreviewWindow(Platform &platform, QWidget *parent)
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(false);
     m_profile->scripts()->insert(script);
+    // Peer connections reach any host without a request the engine lets
+    // the window see: the page's own world, in every frame, goes without.
+    QWebEngineScript noPeers;
+    noPeers.setName(QStringLiteral("tesselvo-no-peers"));
+    noPeers.setSourceCode(QString::fromLatin1(kNoPeers));
+    noPeers.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    noPeers.setWorldId(QWebEngineScript::MainWorld);
+    noPeers.setRunsOnSubFrames(true);
+    m_profile->scripts()->insert(noPeers);
 
     m_page = new PreviewPage(
         m_profile, [this](const QString &message) { onConsoleMessage(message); },
@@ -521,9 +537,9 @@ void PreviewWindow::openLink(const QUrl &url)
     if (scheme.toLatin1() == PreviewSchemeHandler::kScheme) {
         if (url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == PreviewSchemeHandler::pageUrl())
             return;
-        const QString file = m_scheme->localFile(url);
-        const QString suffix = QFileInfo(file).suffix().toLower();
-        if (!file.isEmpty() && (suffix == u"htm" || suffix == u"html") && QFileInfo(file).isFile()) {
+        const std::optional<QByteArray> file = PreviewFiles::localFile(m_scheme->folder(), url);
+        const QByteArray name = file ? file->toLower() : QByteArray();
+        if (name.endsWith(".htm") || name.endsWith(".html")) {
             showFolderPage(url);
             return;
         }

@@ -1,6 +1,8 @@
 #include "recoveryfile.h"
 
 #include "privatesavefile.h"
+#include "pathbytes.h"
+#include "wholefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,10 +53,11 @@ bool takeLeftLock(QLockFile &lock)
     return false;
 }
 
+// The path's own bytes, so that a name that is not UTF-8 comes back whole.
 QString infoText(const QString &sourcePath, LineEnd lineEnd)
 {
     return QStringLiteral("path=%1\nlineEnd=%2\n")
-        .arg(QString::fromLatin1(sourcePath.toUtf8().toPercentEncoding()),
+        .arg(QString::fromLatin1(pathBytes(sourcePath).toPercentEncoding()),
              lineEnd == LineEnd::CrLf ? QStringLiteral("crlf") : QStringLiteral("lf"));
 }
 
@@ -62,7 +65,7 @@ void readInfo(const QByteArray &info, RecoveredSource &source)
 {
     for (const QByteArray &line : info.split('\n')) {
         if (line.startsWith("path="))
-            source.sourcePath = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(5)));
+            source.sourcePath = pathFromBytes(QByteArray::fromPercentEncoding(line.mid(5)));
         else if (line == "lineEnd=crlf")
             source.lineEnd = LineEnd::CrLf;
     }
@@ -87,7 +90,7 @@ bool makePrivateFolder(const QString &folder)
 }
 
 // A recovery file opened for reading, and what the system says of it.
-struct OpenedFile
+struct OwnFile
 {
     std::unique_ptr<QFile> file;
     qint64 size = 0;
@@ -100,9 +103,9 @@ struct OpenedFile
 // followed if it is a link, and opening does not wait on a FIFO or a
 // device. A hard link could give a file of someone else's (root's, for
 // root) the folder's name, so a file with another name is passed over too.
-std::optional<OpenedFile> openOwnFile(const QString &path)
+std::optional<OwnFile> openOwnFile(const QString &path)
 {
-    OpenedFile opened;
+    OwnFile opened;
 #ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -286,13 +289,13 @@ std::vector<std::unique_ptr<LeftRecovery>> LeftRecovery::find(const QString &fol
         left->m_lock = lockFor(left->m_base);
         if (!takeLeftLock(*left->m_lock))
             continue; // its editor is still running
-        std::optional<OpenedFile> text = openOwnFile(left->m_base + kTextSuffix);
+        std::optional<OwnFile> text = openOwnFile(left->m_base + kTextSuffix);
         if (!text)
             continue;
         left->m_text = std::move(text->file);
         left->m_source.size = text->size;
         left->m_source.written = text->written;
-        if (std::optional<OpenedFile> info = openOwnFile(left->m_base + kInfoSuffix)) {
+        if (std::optional<OwnFile> info = openOwnFile(left->m_base + kInfoSuffix)) {
             const QByteArray bytes = info->file->read(kMostInfo);
             readInfo(bytes, left->m_source);
         }

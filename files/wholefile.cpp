@@ -1,8 +1,19 @@
 #include "wholefile.h"
 
+#include "pathbytes.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tesselvo {
 
@@ -18,18 +29,88 @@ std::optional<QString> refusal(const QString &path)
     return std::nullopt;
 }
 
+// Opens `file` for reading: through Qt when Qt can name it, else by its
+// bytes. The system's reason or the refusal when it cannot be read.
+std::optional<QString> openForReading(QFile &file, const QString &path)
+{
+    if (qtNamesPath(path)) {
+        if (std::optional<QString> refused = refusal(path))
+            return refused;
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return file.errorString();
+        return std::nullopt;
+    }
+    const OpenedFile opened = openRegularFile(pathBytes(path));
+    if (opened.error)
+        return opened.error;
+    if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.fd);
+        return file.errorString();
+    }
+    return std::nullopt;
+}
+
+// Replaces the file whose name Qt cannot read as QSaveFile would: a new file
+// beside it, renamed over it once complete, with the old file's permission
+// bits, through a link to the file it names.
+std::optional<QString> writeByBytes(const QString &path, const QByteArray &bytes)
+{
+    const auto reason = [] { return qt_error_string(errno); };
+    QByteArray target = pathBytes(absolutePath(path));
+    struct stat old;
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (exists) {
+        char resolved[PATH_MAX];
+        if (!::realpath(target.constData(), resolved))
+            return reason();
+        target = resolved;
+        if (S_ISDIR(old.st_mode))
+            return qt_error_string(EISDIR);
+        if (::access(target.constData(), W_OK) != 0)
+            return reason();
+    }
+    const QByteArray folder = target.left(qMax<qsizetype>(target.lastIndexOf('/'), 1));
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = folder + "/.tesselvo-"
+            + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return reason();
+    }
+    if (fd < 0)
+        return reason();
+    std::optional<QString> failure;
+    if (exists && ::fchmod(fd, old.st_mode & 07777) != 0)
+        failure = reason();
+    for (qsizetype done = 0; !failure && done < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0 && errno != EINTR)
+            failure = reason();
+        else if (wrote > 0)
+            done += wrote;
+    }
+    if (!failure && ::fsync(fd) != 0)
+        failure = reason();
+    if (::close(fd) != 0 && !failure)
+        failure = reason();
+    if (!failure && ::rename(temporary.constData(), target.constData()) != 0)
+        failure = reason();
+    if (failure)
+        ::unlink(temporary.constData());
+    return failure;
+}
+
 } // namespace
 
 ReadFile readWholeFile(const QString &path)
 {
     ReadFile result;
-    if ((result.error = refusal(path)))
+    QFile file;
+    if ((result.error = openForReading(file, path)))
         return result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
     result.bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         result.error = file.errorString();
@@ -42,11 +123,9 @@ std::optional<QString> readFileInPieces(const QString &path, qsizetype pieceSize
                                         const std::function<bool(QByteArrayView)> &take,
                                         qint64 from)
 {
-    if (std::optional<QString> refused = refusal(path))
+    QFile file;
+    if (std::optional<QString> refused = openForReading(file, path))
         return refused;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
     if (from > 0 && !file.seek(from))
         return file.errorString();
     return readFileInPieces(file, pieceSize, take);
@@ -67,16 +146,14 @@ std::optional<QString> readFileInPieces(QIODevice &file, qsizetype pieceSize,
 
 std::optional<QString> checkReadable(const QString &path)
 {
-    if (std::optional<QString> refused = refusal(path))
-        return refused;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    return std::nullopt;
+    QFile file;
+    return openForReading(file, path);
 }
 
 std::optional<QString> writeWholeFile(const QString &path, const QByteArray &bytes)
 {
+    if (!qtNamesPath(path))
+        return writeByBytes(path, bytes);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();

@@ -17,6 +17,9 @@ struct ReadFile
     std::optional<QString> error; // the system's reason when the file could not be read
 };
 
+// Paths may keep bytes that are not UTF-8 (pathbytes.h): such files are
+// read and written by their bytes.
+
 // Reads the whole file at `path`. Anything but a regular file (a folder, a
 // FIFO, a device, also behind a link) is refused without being opened.
 ReadFile readWholeFile(const QString &path);

@@ -5,9 +5,26 @@
 #include "platform.h"
 #include "programexit.h"
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 namespace tesselvo {
+
+namespace {
+
+// Whether a person would see anything of `text`: an empty page, or one of
+// blanks or zero bytes only (a compressed page of zeros, cut at the limit),
+// would stand as an empty window in front of the editor.
+bool hasVisibleText(const QString &text)
+{
+    const QList<uint> characters = text.toUcs4();
+    return std::any_of(characters.begin(), characters.end(), [](uint c) {
+        return QChar::isPrint(char32_t(c)) && !QChar::isSpace(char32_t(c));
+    });
+}
+
+} // namespace
 
 void launchHomePage(Platform &platform, const QString &address)
 {
@@ -93,7 +110,7 @@ void NoticeCheck::onBodyFetched()
     if (!m_fetch)
         return;
     m_deadline.stop();
-    if (const std::optional<QString> body = takePage()) {
+    if (const std::optional<QString> body = takePage(); body && hasVisibleText(*body)) {
         NoticeWindow window(m_owner, m_heading, *body);
         m_platform.runDialog(window);
     }

@@ -36,8 +36,8 @@ public:
     // Sets the program's name, starts fetching the head page and returns.
     // Unless the head page reads exactly "1", the body page follows, and
     // once both have arrived the notice window opens in front of the owner.
-    // A fetch that fails shows nothing, and an empty address fetches
-    // nothing.
+    // A fetch that fails shows nothing, nor does a body page with nothing
+    // visible in it; an empty address fetches nothing.
     void checkNotice();
 
 signals:

@@ -4,6 +4,7 @@
 
 #include "gbktext.h"
 #include "livepreview.h"
+#include "pathbytes.h"
 #include "previewscheme.h"
 #include "previewwindow.h"
 #include "windowtest.h"
@@ -15,14 +16,22 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <csignal>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using tesselvo::LivePreview;
 using tesselvo::PreviewWindow;
@@ -97,6 +106,9 @@ private slots:
     void largeTextWaitsLonger();
     void readsNothingOutsideTheFolder();
     void keepsTheFolderToItself();
+    void largeFilesStreamWithoutHoldingTheWindow();
+    void filesServeTheRangeAsked();
+    void namesThatAreNotUtf8();
     void linksGoOnlyWhereTheyMay();
     void scriptsRunOnlyWhenAllowed();
     void onlyAPersonsClickLeadsToTheSource();
@@ -205,15 +217,21 @@ bool TestLivePreview::waitForLoad(const std::function<void()> &change)
 
 QVariant TestLivePreview::js(const QString &code, quint32 world) const
 {
-    QVariant result;
-    bool done = false;
-    page()->runJavaScript(code, world, [&](const QVariant &value) {
-        result = value;
-        done = true;
+    // An answer may come after the wait is over, from a process that was
+    // held meanwhile: it lands in what it shares with this call.
+    struct Answer
+    {
+        QVariant result;
+        bool done = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    page()->runJavaScript(code, world, [answer](const QVariant &value) {
+        answer->result = value;
+        answer->done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!QTest::qWaitFor([&] { return answer->done; }, 10000))
         qWarning("no answer from the page");
-    return result;
+    return answer->result;
 }
 
 // 运行网页里的脚本, ticked as a person does; the page is loaded again.
@@ -374,6 +392,213 @@ void TestLivePreview::readsNothingOutsideTheFolder()
     QCOMPARE(js("window.read").toString(), QStringLiteral("refused"));
 }
 
+namespace {
+
+// A WAV file of `size` bytes: its header, then silence, made without
+// writing it (a sparse file), and `mark` at `markAt` and at its very end.
+constexpr qint64 kWavHeader = 44;
+constexpr qint64 kWavBytesPerSecond = 44100 * 2 * 2;
+
+bool makeWav(const QString &path, qint64 size, qint64 markAt, const QByteArray &mark)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    auto le = [](quint32 v, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const QByteArray header = "RIFF" + le(quint32(size - 8), 4) + "WAVEfmt " + le(16, 4) + le(1, 2)
+        + le(2, 2) + le(44100, 4) + le(quint32(kWavBytesPerSecond), 4) + le(4, 2) + le(16, 2)
+        + "data" + le(quint32(size - kWavHeader), 4);
+    return f.write(header) == kWavHeader && f.resize(size) && f.seek(markAt)
+        && f.write(mark) == mark.size() && f.seek(size - mark.size())
+        && f.write(mark) == mark.size();
+}
+
+// The bytes this process has read through the system (all its threads).
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// The process's resident size now, or its peak (kB), from /proc.
+qint64 memoryKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+constexpr qint64 kLargeFile = 400LL << 20;
+constexpr qint64 kMarkAt = 300LL << 20;
+const QByteArray kMark = "TESSELVO-MARK";
+
+// POSIX calls, as Qt cannot name what these tests make (nor remove it).
+int removeOne(const char *path, const struct stat *, int, struct FTW *)
+{
+    return ::remove(path);
+}
+
+void removeTree(const QByteArray &path)
+{
+    ::nftw(path.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+bool makeFolder(const QByteArray &path)
+{
+    return ::mkdir(path.constData(), 0700) == 0;
+}
+
+bool makeFile(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+} // namespace
+
+// A film of 400 MB beside the page, in a video the page updates again and
+// again: the window's thread never reads it (between two turns of its
+// event loop the process reads no more than a small part of the file), it
+// is never held in memory, and the video still learns its whole length.
+void TestLivePreview::largeFilesStreamWithoutHoldingTheWindow()
+{
+    QVERIFY(
+        makeWav(QDir(folder).filePath(QStringLiteral("movie.wav")), kLargeFile, kMarkAt, kMark));
+    const qint64 residentBefore = memoryKb("VmRSS:");
+    {
+        // The peak from here on.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    qint64 lastRead = bytesRead();
+    qint64 largestRead = 0;
+    int turns = 0;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        const qint64 now = bytesRead();
+        largestRead = qMax(largestRead, now - lastRead);
+        lastRead = now;
+        ++turns;
+    });
+    probe.start(1);
+    writeSource(
+        QStringLiteral("<开始><身体><p id=x>片</p><video id=v src=\"movie.wav\" "
+                       "preload=auto></video></身体><结束>"));
+    openPreview();
+    const QString ready = QStringLiteral("document.getElementById('v').readyState >= 1");
+    QVERIFY(QTest::qWaitFor([&] { return js(ready).toBool(); }, 20000));
+    QTextCursor cursor(editor()->document());
+    cursor.setPosition(editor()->toPlainText().indexOf(u'片') + 1);
+    editor()->setTextCursor(cursor);
+    for (int update = 0; update < 4; ++update) {
+        QTest::keyClick(editor(), Qt::Key_A);
+        const QString shown = QStringLiteral("片") + QString(update + 1, u'a');
+        QVERIFY(QTest::qWaitFor([&] {
+            return js("document.getElementById('x').textContent").toString() == shown && js(ready).toBool();
+        }, 20000));
+    }
+    probe.stop();
+    QCOMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("片aaaa"));
+    QCOMPARE(qRound64(js("document.getElementById('v').duration").toDouble()),
+             qRound64(double(kLargeFile - kWavHeader) / kWavBytesPerSecond));
+    QVERIFY(turns > 0);
+    QVERIFY2(largestRead < kLargeFile / 4, QByteArray::number(largestRead));
+    const qint64 peak = memoryKb("VmHWM:");
+    qInfo(
+        "turns of the window's loop: %d; largest read between two: %lld bytes; resident "
+        "before %lld kB, peak since %lld kB",
+        turns, largestRead, residentBefore, peak);
+    QVERIFY2((peak - residentBefore) * 1024 < kLargeFile / 4, QByteArray::number(peak));
+}
+
+// A video seeks far into a large film: the engine asks for the part it
+// needs (a Range request) and gets that part. (The page's own scripts may
+// not ask for a file at all.)
+void TestLivePreview::filesServeTheRangeAsked()
+{
+    QVERIFY(
+        makeWav(QDir(folder).filePath(QStringLiteral("movie.wav")), kLargeFile, kMarkAt, kMark));
+    writeSource(QStringLiteral("<开始><身体><video id=v src=\"movie.wav\"></video></身体><结束>"));
+    openPreview();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return js("document.getElementById('v').readyState >= 1").toBool(); }, 20000));
+    js("window.seekedTo = -1; const v = document.getElementById('v');"
+       " v.onseeked = () => window.seekedTo = v.currentTime; v.currentTime = 2000;");
+    QVERIFY(QTest::qWaitFor([&] { return js("window.seekedTo").toInt() >= 0; }, 20000));
+    QCOMPARE(js("window.seekedTo").toInt(), 2000);
+}
+
+// A source file in a folder whose name is GBK bytes (中文), as an archive
+// made on Windows unpacks: it opens, its page reaches the folder's files
+// and those of a sub-folder with a GBK name, by the address's bytes or by
+// the name written in the text, and a save writes the same file. A FIFO
+// there is refused without holding the window.
+void TestLivePreview::namesThatAreNotUtf8()
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "PNG"));
+    }
+    const QByteArray site = QFile::encodeName(folder) + "/\xD6\xD0\xCE\xC4";
+    QVERIFY(makeFolder(site));
+    const auto removeSite = qScopeGuard([&] { removeTree(site); });
+    QVERIFY(makeFolder(site + "/\xCD\xBC")); // 图
+    QVERIFY(makeFile(site + "/\xCD\xBC/\xC7\xF2.png", png)); // 球.png
+    QVERIFY(makeFile(site + "/near.png", png));
+    QVERIFY(::mkfifo((site + "/pipe.png").constData(), 0600) == 0);
+    const QString text = QStringLiteral(
+        "<开始><身体><img id=near src=\"near.png\">"
+        "<img id=bytes src=\"%CD%BC/%C7%F2.png\">"
+        "<img id=written src=\"图/球.png\"><img id=pipe src=\"pipe.png\">"
+        "</身体><结束>");
+    const QByteArray source = site + "/\xD2\xB3.rrr"; // 页.rrr
+    QVERIFY(makeFile(source, tesselvo::encodeGbk(text, tesselvo::LineEnd::Lf).bytes));
+    window->document().open(tesselvo::pathFromBytes(source));
+    QCOMPARE(platform->warnings, QStringList());
+    QCOMPARE(editor()->toPlainText(), text);
+    openPreview();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return js("[...document.images].every(i => i.complete)").toBool(); }, 20000));
+    for (const char *id : {"near", "bytes", "written"})
+        QVERIFY2(js(QStringLiteral("document.getElementById('%1').naturalWidth").arg(id)).toInt()
+                     == 40,
+                 id);
+    QCOMPARE(js("document.getElementById('pipe').naturalWidth").toInt(), 0);
+
+    QTextCursor cursor(editor()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("存"));
+    QVERIFY(window->document().save());
+    QCOMPARE(platform->warnings, QStringList());
+    QFile saved;
+    const int fd = ::open(source.constData(), O_RDONLY);
+    QVERIFY(fd >= 0 && saved.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QCOMPARE(saved.readAll(),
+             tesselvo::encodeGbk(text + QStringLiteral("存"), tesselvo::LineEnd::Lf).bytes);
+}
+
 // A page from elsewhere, its scripts let run: it shows the folder's
 // picture and page and a picture from the web, but it can neither read a
 // file of the folder as data nor send anything to any host.
@@ -386,10 +611,11 @@ void TestLivePreview::keepsTheFolderToItself()
     QVERIFY(picture.save(QDir(folder).filePath(QStringLiteral("图.png"))));
     RecordingServer server;
     QVERIFY(server.isListening());
+    QUdpSocket stun; // where a peer connection would look for its address
+    QVERIFY(stun.bind(QHostAddress::LocalHost));
     const QString script = QStringLiteral(R"JS(
 window.results = {};
 function note(name, value) { window.results[name] = String(value); }
-function refused() { return 'refused'; }
 try { const x = new XMLHttpRequest(); x.open('GET', '秘密.txt', false); x.send(); note('sync XHR', x.status + x.responseText); }
 catch (e) { note('sync XHR', 'refused'); }
 { const x = new XMLHttpRequest(); x.onload = () => note('XHR', x.responseText); x.onerror = () => note('XHR', 'refused');
@@ -415,10 +641,13 @@ window.addEventListener('load', () => {
     document.getElementById('form').submit();
     try { const o = new OffscreenCanvas(4, 4); const c = o.getContext('2d'); c.drawImage(document.getElementById('picture'), 0, 0);
           note('offscreen canvas', c.getImageData(0, 0, 1, 1).data.join(',')); } catch (e) { note('offscreen canvas', 'refused'); }
-    try { const g = document.createElement('canvas').getContext('webgl'); 
-          if (!g) note('WebGL', 'none'); else { const t = g.createTexture(); g.bindTexture(g.TEXTURE_2D, t);
-          g.texImage2D(g.TEXTURE_2D, 0, g.RGBA, g.RGBA, g.UNSIGNED_BYTE, document.getElementById('picture')); note('WebGL', 'read'); } }
-    catch (e) { note('WebGL', 'refused'); }
+    const ice = {iceServers: [{urls: 'stun:127.0.0.1:%6'},
+                              {urls: 'turn:127.0.0.1:%7?transport=tcp', username: 'a', credential: 'b'}]};
+    function peer(Peer, name) {
+        try { const c = new Peer(ice); c.createDataChannel('out'); c.createOffer().then(o => c.setLocalDescription(o)); note(name, 'made'); }
+        catch (e) { note(name, 'refused'); }
+    }
+    peer(window.RTCPeerConnection, 'peer');
     createImageBitmap(document.getElementById('picture')).then(b => {
         const source = 'onmessage = e => { try { const o = new OffscreenCanvas(4, 4); const c = o.getContext("2d"); c.drawImage(e.data, 0, 0);'
             + ' postMessage(c.getImageData(0, 0, 1, 1).data.join(",")); } catch (x) { postMessage("refused"); } };';
@@ -434,11 +663,15 @@ window.addEventListener('load', () => {
                                     server.address(QStringLiteral("xhr")),
                                     server.address(QStringLiteral("fetch")),
                                     server.address(QStringLiteral("ws")).replace(QStringLiteral("http:"), QStringLiteral("ws:")),
-                                    server.address(QStringLiteral("events")));
+                                    server.address(QStringLiteral("events")))
+                               .arg(stun.localPort())
+                               .arg(server.serverPort());
     writeSource(QStringLiteral("<开始><身体><img id=picture src=\"图.png\">"
                                "<img id=web src=\"%1\">"
                                "<iframe id=frame src=\"框.htm\"></iframe>"
                                "<iframe name=sink></iframe>"
+                               "<iframe src=\"data:text/html,<script>try { const c = new RTCPeerConnection({iceServers: [{urls: 'stun:127.0.0.1:%6'}]});"
+                               " c.createDataChannel('out'); c.createOffer().then(o => c.setLocalDescription(o)); } catch (e) {}</script>\"></iframe>"
                                "<form id=form method=post target=sink action=\"%2\"><input name=a value=b></form>"
                                "<link rel=prefetch href=\"%3\">"
                                "<a id=ping ping=\"%4\" href=\"#here\">这里</a><p id=here>此处</p>"
@@ -446,7 +679,8 @@ window.addEventListener('load', () => {
                     .arg(server.address(QStringLiteral("picture.png")),
                          server.address(QStringLiteral("form")),
                          server.address(QStringLiteral("prefetch")),
-                         server.address(QStringLiteral("ping")), script));
+                         server.address(QStringLiteral("ping")), script)
+                    .arg(stun.localPort()));
     openPreview();
     allowScripts();
     QVERIFY(QTest::qWaitFor([&] { return pageJs("window.results && window.results.done").toString() == "1"; }));
@@ -457,7 +691,8 @@ window.addEventListener('load', () => {
     const QVariantMap results = pageJs("window.results").toMap();
     const QStringList channels = {"sync XHR", "XHR", "fetch", "fetch no-cors", "frame", "frame window",
                                   "canvas", "canvas URL", "offscreen canvas", "worker canvas",
-                                  "XHR out", "fetch out", "WebSocket", "EventSource"};
+                                  "XHR out", "fetch out", "WebSocket", "EventSource",
+                                  "peer"};
     for (const QString &channel : channels)
         QVERIFY2(QTest::qWaitFor([&] { return pageJs("window.results").toMap().value(channel) == "refused"; }, 3000),
                  qPrintable(channel + QStringLiteral(": ") + pageJs("window.results").toMap().value(channel).toString()));
@@ -469,6 +704,7 @@ window.addEventListener('load', () => {
     QVERIFY(!server.requests.isEmpty());
     for (const QByteArray &request : server.requests)
         QCOMPARE(request, QByteArray("GET /picture.png HTTP/1.1"));
+    QVERIFY(!stun.hasPendingDatagrams());
 }
 
 // Only the web's pages and mail go to the desktop, and only when a person

@@ -2,10 +2,16 @@
 // and the page options.
 
 #include "documenttest.h"
+#include "pathbytes.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestPageActions : public DocumentTest
 {
@@ -23,6 +29,7 @@ private slots:
     void previewIsTheCompiledPage();
     void previewFilesGoWithTheProgram();
     void previewLeadsToTheSourceFolder();
+    void previewLeadsToAFolderNamedInGbk();
     void pageOptions_data();
     void pageOptions();
     void utf8PageRefusesStrayBytes();
@@ -250,6 +257,29 @@ void TestPageActions::previewLeadsToTheSourceFolder()
     // Nothing of the preview lands beside the user's files.
     QCOMPARE(QDir(dir->filePath(QStringLiteral("站点 1"))).entryList(QDir::Files),
              QStringList {QStringLiteral("index.rrr")});
+}
+
+// A source file in a folder whose name is GBK bytes (中文): the preview's
+// addresses lead there by those bytes, not to the home folder.
+void TestPageActions::previewLeadsToAFolderNamedInGbk()
+{
+    const QByteArray folder = QFile::encodeName(dir->path()) + "/\xD6\xD0\xCE\xC4";
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    const QByteArray source = folder + "/a.rrr";
+    const auto removeFolder = qScopeGuard([&] {
+        ::unlink(source.constData());
+        ::rmdir(folder.constData());
+    });
+    const int fd = ::open(source.constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0 && ::write(fd, "<img src=a.gif>", 15) == 15 && ::close(fd) == 0);
+    document->open(tesselvo::pathFromBytes(source));
+    QCOMPARE(platform->warnings, QStringList());
+    pages->preview();
+    QCOMPARE(platform->openedUrls.size(), 1);
+    const QByteArray base = "<base href=\"file://"
+        + QFile::encodeName(dir->path()).toPercentEncoding("/") + "/%D6%D0%CE%C4/\">";
+    const QByteArray page = readFile(platform->openedUrls[0].toLocalFile());
+    QVERIFY2(page.contains(base), page.constData());
 }
 
 void TestPageActions::pageOptions_data()

@@ -3,8 +3,10 @@
 // that keeps them through a crash, and the folders the dialogs propose.
 
 #include "documenttest.h"
+#include "pathbytes.h"
 #include "recoveryfile.h"
 #include "recoverywriter.h"
+#include "settings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -17,6 +19,44 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTextDocument>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// POSIX calls, as Qt can neither name nor remove what they make.
+bool makeFile(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+QByteArray readBytes(const QByteArray &path)
+{
+    QFile file;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return "<missing>";
+    return file.readAll();
+}
+
+int removeOne(const char *path, const struct stat *, int, struct FTW *)
+{
+    return ::remove(path);
+}
+
+void removeTree(const QByteArray &path)
+{
+    ::nftw(path.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+} // namespace
 
 using SaveAnswer = tesselvo::Platform::SaveAnswer;
 using RestoreAnswer = tesselvo::Platform::RestoreAnswer;
@@ -50,6 +90,7 @@ private slots:
     void unencodableTextRecovered();
     void damagedRecoveryKeptWhole();
     void restoreAskedBeforeCopyRead();
+    void namesThatAreNotUtf8();
 
 private:
     void leaveRecovery(const QString &name, const QByteArray &bytes, const QByteArray &info);
@@ -680,6 +721,43 @@ void TestSourceDocument::restoreAskedBeforeCopyRead()
     document->offerRecovery();
     QCOMPARE(platform->questions.size(), 1);
     QCOMPARE(editor()->toPlainText(), QStringLiteral("read after the question"));
+}
+
+// A source file in a folder whose name is GBK bytes (中文), as an archive
+// made on Windows unpacks: it opens, is saved to the same bytes, stays in
+// the recent files across a start (the settings file holds its bytes) and
+// opens from there; messages name it in Chinese.
+void TestSourceDocument::namesThatAreNotUtf8()
+{
+    const QByteArray folder = QFile::encodeName(dir->path()) + "/\xD6\xD0\xCE\xC4";
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    const auto removeFolder = qScopeGuard([&] { removeTree(folder); });
+    const QByteArray file = folder + "/\xD2\xB3.rrr"; // 页.rrr
+    QVERIFY(makeFile(file, gbk(QStringLiteral("<开始>\n"))));
+    const QString path = tesselvo::pathFromBytes(file);
+
+    document->open(path);
+    QCOMPARE(platform->warnings, QStringList());
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>\n"));
+    QCOMPARE(document->path(), path);
+    type(QStringLiteral("页"));
+    QVERIFY(document->save());
+    QCOMPARE(readBytes(file), gbk(QStringLiteral("页<开始>\n")));
+    QCOMPARE(document->recentFiles().value(0), path);
+    const QString settingsFile = tesselvo::programSettings()->fileName();
+    QVERIFY2(readFile(settingsFile).contains("/%D6%D0%CE%C4/%D2%B3.rrr"),
+             readFile(settingsFile).constData());
+
+    start();
+    QCOMPARE(document->recentFiles().value(0), path);
+    document->openRecent(document->recentFiles().value(0));
+    QCOMPARE(platform->warnings, QStringList());
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("页<开始>\n"));
+
+    document->open(tesselvo::pathFromBytes(folder + "/\xCE\xDE.rrr")); // 无.rrr
+    QCOMPARE(platform->warnings.size(), 1);
+    QVERIFY2(platform->warnings[0].contains(QStringLiteral("/中文/无.rrr")),
+             qPrintable(platform->warnings[0]));
 }
 
 QTEST_MAIN(TestSourceDocument)

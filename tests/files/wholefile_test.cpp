@@ -1,3 +1,4 @@
+#include "pathbytes.h"
 #include "wholefile.h"
 
 #include <QByteArray>
@@ -9,6 +10,8 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -18,8 +21,9 @@ namespace {
 struct Target
 {
     const char *name;
-    // Makes the thing to open in `dir` and returns its path.
-    std::function<QString(const QString &dir)> make;
+    // Makes the thing to open in the folder `dir` (its bytes) and returns
+    // its path's bytes.
+    std::function<QByteArray(const QByteArray &dir)> make;
     bool readable;
 };
 
@@ -28,36 +32,72 @@ void PrintTo(const Target &target, std::ostream *os)
     *os << target.name;
 }
 
-QString writeFile(const QString &path, const QByteArray &bytes)
+QByteArray writeFile(const QByteArray &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        EXPECT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    }
     return path;
+}
+
+// Removes the folder and all in it by their bytes: QTemporaryDir reaches
+// no name that is not UTF-8.
+int removeOne(const char *path, const struct stat *, int, struct FTW *)
+{
+    return ::remove(path);
+}
+
+void removeTree(const QByteArray &path)
+{
+    ::nftw(path.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 const QByteArray kSource("<\xBF\xAA\xCA\xBC>");
 
+// The folder the targets are made in: one whose name is UTF-8, and one
+// whose name is GBK bytes (中文), as an archive made on Windows unpacks.
+struct Folder
+{
+    const char *name;
+    QByteArray bytes;
+};
+
+void PrintTo(const Folder &folder, std::ostream *os)
+{
+    *os << folder.name;
+}
+
 // Each row's target, made in a folder of the test's own.
-class ReadWholeFile : public ::testing::TestWithParam<Target>
+class ReadWholeFile : public ::testing::TestWithParam<std::tuple<Target, Folder>>
 {
 protected:
+    const Target &target() const { return std::get<0>(GetParam()); }
     // The path, or empty when the target cannot be made here.
     QString madeTarget()
     {
         EXPECT_TRUE(m_dir.isValid());
-        return GetParam().make(m_dir.path());
+        const QByteArray folder
+            = QFile::encodeName(m_dir.path()) + '/' + std::get<1>(GetParam()).bytes;
+        EXPECT_EQ(::mkdir(folder.constData(), 0700), 0);
+        m_folder = folder;
+        const QByteArray made = target().make(folder);
+        return made.isEmpty() ? QString() : tesselvo::pathFromBytes(made);
     }
+
+    void TearDown() override { removeTree(m_folder); }
 
 private:
     QTemporaryDir m_dir;
+    QByteArray m_folder;
 };
 
 // Opening a FIFO or reading a device would block or never end: the test
 // would hang here instead of failing, and CTest's time-out ends it.
 TEST_P(ReadWholeFile, ReadsRegularFilesAndRefusesTheRest)
 {
-    const Target &target = GetParam();
+    const Target &target = this->target();
     const QString path = madeTarget();
     if (path.isEmpty())
         GTEST_SKIP() << "only root may make a device";
@@ -77,7 +117,7 @@ TEST_P(ReadWholeFile, ReadsRegularFilesAndRefusesTheRest)
 // stops when the taker has had enough.
 TEST_P(ReadWholeFile, ReadsInPiecesWhatItReadsWhole)
 {
-    const Target &target = GetParam();
+    const Target &target = this->target();
     const QString path = madeTarget();
     if (path.isEmpty())
         GTEST_SKIP() << "only root may make a device";
@@ -110,47 +150,81 @@ TEST_P(ReadWholeFile, ReadsInPiecesWhatItReadsWhole)
     EXPECT_EQ(read, kSource.sliced(3));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, ReadWholeFile,
-    ::testing::Values(
-        Target {"regular_file", [](const QString &d) { return writeFile(d + "/a.rrr", kSource); },
-                true},
-        Target {"link_to_a_file",
-                [](const QString &d) {
-                    writeFile(d + "/real.rrr", kSource);
-                    QFile::link(d + "/real.rrr", d + "/a.rrr");
-                    return d + "/a.rrr";
-                },
-                true},
-        Target {"missing", [](const QString &d) { return d + "/missing.rrr"; }, false},
-        Target {"folder",
-                [](const QString &d) {
-                    QDir(d).mkdir("x.rrr");
-                    return d + "/x.rrr";
-                },
-                false},
-        Target {"fifo",
-                [](const QString &d) {
-                    ::mkfifo(QFile::encodeName(d + "/x.rrr").constData(), 0600);
-                    return d + "/x.rrr";
-                },
-                false},
-        Target {"link_to_a_fifo",
-                [](const QString &d) {
-                    ::mkfifo(QFile::encodeName(d + "/fifo").constData(), 0600);
-                    QFile::link(d + "/fifo", d + "/x.rrr");
-                    return d + "/x.rrr";
-                },
-                false},
-        Target {"character_device",
-                [](const QString &d) {
-                    // Made in the test's own folder; only root may.
-                    const QByteArray path = QFile::encodeName(d + "/zero.rrr");
-                    if (::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)
-                        return QString();
-                    return d + "/zero.rrr";
-                },
-                false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, ReadWholeFile,
+                         ::testing::Combine(::testing::Values(Target {"regular_file",
+                                                                      [](const QByteArray &d) {
+                                                                          return writeFile(
+                                                                              d + "/a.rrr",
+                                                                              kSource);
+                                                                      },
+                                                                      true},
+                                                              Target {"link_to_a_file",
+                                                                      [](const QByteArray &d) {
+                                                                          writeFile(d + "/real.rrr",
+                                                                                    kSource);
+                                                                          ::symlink(
+                                                                              (d + "/real.rrr")
+                                                                                  .constData(),
+                                                                              (d + "/a.rrr")
+                                                                                  .constData());
+                                                                          return d + "/a.rrr";
+                                                                      },
+                                                                      true},
+                                                              Target {"missing",
+                                                                      [](const QByteArray &d) {
+                                                                          return d + "/missing.rrr";
+                                                                      },
+                                                                      false},
+                                                              Target {"folder",
+                                                                      [](const QByteArray &d) {
+                                                                          ::mkdir((d + "/x.rrr")
+                                                                                      .constData(),
+                                                                                  0700);
+                                                                          return d + "/x.rrr";
+                                                                      },
+                                                                      false},
+                                                              Target {"fifo",
+                                                                      [](const QByteArray &d) {
+                                                                          ::mkfifo((d + "/x.rrr")
+                                                                                       .constData(),
+                                                                                   0600);
+                                                                          return d + "/x.rrr";
+                                                                      },
+                                                                      false},
+                                                              Target {
+                                                                  "link_to_a_fifo",
+                                                                  [](const QByteArray &d) {
+                                                                      ::mkfifo(
+                                                                          (d + "/fifo").constData(),
+                                                                          0600);
+                                                                      ::symlink(
+                                                                          (d + "/fifo").constData(),
+                                                                          (d + "/x.rrr")
+                                                                              .constData());
+                                                                      return d + "/x.rrr";
+                                                                  },
+                                                                  false},
+                                                              Target {"character_device",
+                                                                      [](const QByteArray &d) {
+                                                                          // Made in the test's own
+                                                                          // folder; only root may.
+                                                                          const QByteArray path
+                                                                              = d + "/zero.rrr";
+                                                                          if (::mknod(
+                                                                                  path.constData(),
+                                                                                  S_IFCHR | 0600,
+                                                                                  makedev(1, 5))
+                                                                              != 0)
+                                                                              return QByteArray();
+                                                                          return path;
+                                                                      },
+                                                                      false}),
+                                            ::testing::Values(
+                                                Folder {"utf8_folder", "\xE4\xB8\xAD\xE6\x96\x87"},
+                                                Folder {"gbk_folder", "\xD6\xD0\xCE\xC4"})),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_in_"
+                                 + std::get<1>(info.param).name;
+                         });
 
 } // namespace

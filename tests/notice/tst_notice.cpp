@@ -72,6 +72,8 @@ private slots:
     void pageNamesArriveAsGbkBytes();
     void pageForms_data();
     void pageForms();
+    void bodyWithNothingVisibleShowsNothing_data();
+    void bodyWithNothingVisibleShowsNothing();
     void failedFetchShowsNothing_data();
     void failedFetchShowsNothing();
     void hostileServers_data();
@@ -172,10 +174,10 @@ void TestNotice::headDecides_data()
 
     QTest::newRow("exactly 1") << QByteArray("1") << QByteArray("unused") << false << ""
                                << "";
-    QTest::newRow("1 and a line end") << QByteArray("1\n") << QByteArray() << true << "1\n"
-                                      << "";
-    QTest::newRow("1 and CR LF") << QByteArray("1\r\n") << QByteArray() << true << "1\n"
-                                 << "";
+    QTest::newRow("1 and a line end") << QByteArray("1\n") << gbk("正文") << true << "1\n"
+                                      << "正文";
+    QTest::newRow("1 and CR LF") << QByteArray("1\r\n") << gbk("正文") << true << "1\n"
+                                 << "正文";
     QTest::newRow("empty head") << QByteArray() << gbk("正文") << true << ""
                                 << "正文";
     QTest::newRow("GBK pages") << gbk("新版本发布") << gbk("请到网站下载。\r\n谢谢！") << true
@@ -248,6 +250,41 @@ void TestNotice::pageForms()
         QCOMPARE(seen.heading, QStringLiteral("通知"));
         QCOMPARE(seen.body, QStringLiteral("请到网站下载。\n谢谢！"));
     }
+}
+
+// A body page a person would see nothing of: no window at all, rather
+// than an empty one in front of the editor. One visible character is enough.
+void TestNotice::bodyWithNothingVisibleShowsNothing_data()
+{
+    QTest::addColumn<Page>("body");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("zero bytes long") << Page {200, ""} << false;
+    QTest::newRow("blanks") << Page {200, " \t\r\n" + gbk("　") + "\r\n"} << false;
+    QTest::newRow("a zero byte first") << Page {200, QByteArray("\0", 1) + gbk("藏")} << false;
+    QTest::newRow("chunked blanks") << Page {200, "\r\n \r\n", Manner::Chunked} << false;
+    // A compressed bomb: 16 MiB of zeros or blanks, cut at 64 KiB.
+    QTest::newRow("deflated zeros")
+        << Page {200, QByteArray(16 << 20, '\0'), Manner::Deflated} << false;
+    QTest::newRow("deflated blanks")
+        << Page {200, QByteArray(16 << 20, ' '), Manner::Deflated} << false;
+    QTest::newRow("one character among blanks") << Page {200, "\r\n  .\r\n"} << true;
+    QTest::newRow("deflated, text after blanks")
+        << Page {200, QByteArray(1000, ' ') + gbk("通知"), Manner::Deflated} << true;
+}
+
+void TestNotice::bodyWithNothingVisibleShowsNothing()
+{
+    QFETCH(Page, body);
+    QFETCH(bool, shown);
+
+    server->pages[kHeadPath] = {200, gbk("通知")};
+    server->pages[kBodyPath] = body;
+    const NoticeSeen seen = runCheck(server->baseAddress());
+    QVERIFY(seen.ended);
+    QCOMPARE(seen.shown, shown);
+    QCOMPARE(platform->dialogsShown.size(), shown ? 1 : 0);
+    QCOMPARE(server->requests, (QList<QByteArray> {kHeadPath, kBodyPath}));
 }
 
 void TestNotice::failedFetchShowsNothing_data()
