@@ -728,7 +728,7 @@ public:
     Checker(std::string_view source, const MappedPage &made, std::size_t base,
             const Collected &collected, bool whole)
         : m_source(source), m_map(made.map),
-          m_text(std::string_view(made.page).substr(base, made.page.find('\0', base) - base)),
+          m_text(std::string_view(made.page).substr(std::min(base, made.page.size()))),
           m_base(base), m_collected(collected), m_whole(whole)
     {}
 
@@ -1263,6 +1263,14 @@ void runTidy(TidyWork &work)
 // how deep Tidy goes does not hang on the stack of the caller's thread (the
 // editor's worker threads have less than a program's main thread). Where
 // no such thread can be made, on the caller's own.
+//
+// Measured with Tidy 5.6 on a thread of 2 MiB, parsing and cleaning up:
+// it overflows at about 21,800 levels of tables, rows and cells, or of
+// definition lists and their items (96 bytes a level), 26,000 div (80),
+// 32,700 b (64) and 43,500 of b around div (48). At some 100 bytes a level
+// at the most, 64 MiB holds about 650,000 levels, 65 times the 10,000 the
+// check hands it; even a thread of 8 MiB would hold 8 times as many. Only
+// the pages touched are taken from the system.
 void onTidyStack(TidyWork &work)
 {
 #if defined(__unix__) || defined(__APPLE__)

@@ -576,6 +576,17 @@ TEST(StructureSize, TooLargeToCheckWhole)
         source, last.place.line, last.place.column, last.start, last.message);
     EXPECT_TRUE(check.ok) << check.why;
     EXPECT_EQ(source[last.start], '<');
+
+    // Not even the first command: nothing is checked but what comes before.
+    limits.budget = 0;
+    for (const tesselvo::PageOptions &options : {kDefault, kDeclare, kUtf8, kCommands}) {
+        const auto none
+            = tesselvo::checkStructure(utf8ToGbk("文字<加粗>"), options, nullptr, limits);
+        ASSERT_EQ(none.size(), 1u);
+        EXPECT_EQ(none[0].kind, StructureKind::NotChecked);
+        EXPECT_EQ(none[0].start, 4u);
+        EXPECT_EQ(none[0].place.column, 3u);
+    }
 }
 
 // The check hands Tidy the page of the text up to a "<", taken as the
