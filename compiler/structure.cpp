@@ -20,6 +20,9 @@
 #if defined(__unix__) || defined(__APPLE__)
 #include <pthread.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace tesselvo {
 
@@ -1273,6 +1276,12 @@ void runTidy(TidyWork &work)
 // the pages touched are taken from the system.
 void onTidyStack(TidyWork &work)
 {
+#ifdef __GLIBC__
+    // The thread takes its memory from a heap of its own: what this one
+    // freed (the page made to be measured, the map's record) is given back
+    // first, or Tidy's memory would come on top of it.
+    malloc_trim(0);
+#endif
 #if defined(__unix__) || defined(__APPLE__)
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) == 0) {
@@ -1289,6 +1298,11 @@ void onTidyStack(TidyWork &work)
         pthread_attr_destroy(&attributes);
         if (made) {
             pthread_join(thread, nullptr);
+#ifdef __GLIBC__
+            // And what Tidy freed, so that the findings made next do not
+            // come on top of it.
+            malloc_trim(0);
+#endif
             return;
         }
     }
