@@ -1,13 +1,15 @@
 // Checking the page's structure with HTML Tidy, as tesselvo-compile --check
 // and the editor do: a 100 KB and a 10 MB source of realistic pages, and of
-// short commands one a line (the densest tree Tidy builds). Besides the
-// time, what Tidy held at its peak against the page it read.
+// short commands one a line (the densest tree Tidy builds, and the most it
+// has to say). Besides the time, what Tidy held at its peak against the
+// page it read, and how much of the page that was.
 
 #include "corpus.h"
 #include "structure.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -27,6 +29,11 @@ void checkStructure(benchmark::State &state, benchcorpus::Shape shape, bool comm
     state.counters["tidy_peak_per_page_byte"] = stats.pageBytes
         ? static_cast<double>(stats.tidyPeakBytes) / static_cast<double>(stats.pageBytes)
         : 0;
+    // Past what Tidy may be given in about 2 s, the rest is not checked:
+    // how much of the page it read, and how deep the commands nest.
+    state.counters["page_share_checked"] = static_cast<double>(stats.pageBytes)
+        / static_cast<double>(std::max<std::size_t>(source.size(), 1));
+    state.counters["nesting"] = static_cast<double>(stats.nesting);
 }
 
 void sizes(benchmark::internal::Benchmark *b)

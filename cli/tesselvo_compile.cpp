@@ -200,16 +200,14 @@ int checkSource(SourceReader &reader, const std::string &inputName, const Option
     noteZeroByte(reader);
     const TerminalText terminal;
     const std::string file = opts.input == "-" ? "<stdin>" : inputName;
-    tesselvo::LineState state;
     std::size_t findings = 0;
-    std::uint64_t lineNumber = 1;
     // The report is written a stretch at a time: a line may hold a finding
     // every few bytes.
     std::string report;
-    const auto warn = [&](std::uint64_t column, std::string_view message) {
+    const auto warn = [&](std::uint64_t line, std::uint64_t column, std::string_view message) {
         report += file;
         report += ':';
-        report += std::to_string(lineNumber);
+        report += std::to_string(line);
         report += ':';
         report += std::to_string(column);
         report += ": warning: ";
@@ -221,32 +219,40 @@ int checkSource(SourceReader &reader, const std::string &inputName, const Option
             report.clear();
         }
     };
-    // The page's structure: after the word findings of the same line, by
-    // column. A place the word checks already name is left to them.
-    const std::vector<tesselvo::StructureFinding> structure
-        = tesselvo::checkStructure(text, opts.page);
-    std::size_t next = 0;
-    std::vector<std::size_t> wordColumns;
-    for (std::size_t at = 0; at < text.size() || next < structure.size(); ++lineNumber) {
-        const std::size_t end = text.find('\n', at);
-        const std::size_t after = end == std::string::npos ? text.size() : end + 1;
-        const std::string_view line = std::string_view(text).substr(at, after - at);
-        wordColumns.clear();
-        if (at < text.size()) {
+    // The word findings, line by line, as far as the structure findings
+    // that follow them need.
+    tesselvo::LineState state;
+    std::size_t at = 0; // where the next line starts
+    std::uint64_t lineNumber = 0; // the last line whose word findings are out
+    std::vector<std::uint64_t> wordColumns; // theirs, in order
+    const auto wordsUpTo = [&](std::uint64_t line) {
+        while (lineNumber < line && at < text.size()) {
+            ++lineNumber;
+            const std::size_t end = text.find('\n', at);
+            const std::size_t after = end == std::string::npos ? text.size() : end + 1;
+            wordColumns.clear();
             for (const tesselvo::Finding &f :
-                 tesselvo::checkLine(line, state, opts.page).findings) {
-                warn(f.column, f.message);
+                 tesselvo::checkLine(std::string_view(text).substr(at, after - at), state,
+                                     opts.page)
+                     .findings) {
+                warn(lineNumber, f.column, f.message);
                 wordColumns.push_back(f.column);
             }
+            std::sort(wordColumns.begin(), wordColumns.end());
+            at = after;
         }
-        for (; next < structure.size() && structure[next].place.line <= lineNumber; ++next) {
-            const tesselvo::StructureFinding &f = structure[next];
-            if (std::find(wordColumns.begin(), wordColumns.end(), f.place.column)
-                == wordColumns.end())
-                warn(f.place.column, f.message);
-        }
-        at = after;
-    }
+    };
+    // The page's structure: after the word findings of the same line, by
+    // column. A place the word checks already name is left to them. The
+    // findings come one at a time, so that a million of them are never
+    // held at once.
+    tesselvo::checkStructure(text, opts.page, [&](const tesselvo::StructureFinding &f) {
+        wordsUpTo(f.place.line);
+        if (lineNumber != f.place.line
+            || !std::binary_search(wordColumns.begin(), wordColumns.end(), f.place.column))
+            warn(f.place.line, f.place.column, f.message);
+    });
+    wordsUpTo(UINT64_MAX);
     std::cout.write(report.data(), static_cast<std::streamsize>(report.size()));
     std::cout.flush();
     return findings ? 1 : 0;

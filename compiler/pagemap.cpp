@@ -17,6 +17,11 @@ public:
         m_map.m_pageSize = page.size();
     }
 
+    // Room for the runs of a page of `replacements` replacements (in a GBK
+    // page two each at the most), so that a long page's map is not copied
+    // as it grows.
+    void reserve(std::size_t replacements) { m_map.m_runs.reserve(2 * replacements + 2); }
+
     void declaration(std::string_view declaration)
     {
         if (!declaration.empty())
@@ -134,6 +139,7 @@ MappedPage makeMappedPage(std::string_view source, const PageOptions &options)
         return made;
     }
     PageMapBuilder builder(made.map, source, made.page, options.utf8);
+    builder.reserve(record.size());
     builder.declaration(charsetDeclaration(options));
     for (const Replacement &r : record)
         builder.replacement(r);

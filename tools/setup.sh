@@ -13,6 +13,8 @@ packages=(
     qt6-webengine-dev libqt6webenginecore6-bin
     libcurl4-openssl-dev libtidy-dev
     libgtest-dev libbenchmark-dev time
+    # The fuzz targets (tests/fuzz): clang, with libFuzzer's runtime.
+    clang libclang-rt-dev
     fonts-wqy-microhei fonts-arphic-ukai fonts-arphic-uming xdg-utils
 )
 # Making the Debian package and checking it as the test suite does.

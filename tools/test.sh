@@ -4,7 +4,10 @@
 # page compiler and tesselvo-compile are built once more with AddressSanitizer
 # and UndefinedBehaviorSanitizer and their tests run again, so a memory fault
 # of the core fails the suite; and once with ThreadSanitizer for the tests of
-# pages made on several threads, so a data race there fails it too.
+# pages made on several threads, so a data race there fails it too. Last,
+# the fuzz targets of tests/fuzz are built with clang into build-fuzz/ and
+# each run for a fixed time from its seed corpus: a crash, a finding out of
+# place or a translation that differs fails the suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -36,3 +39,24 @@ TSAN_OPTIONS=halt_on_error=1 build-threads/bin/tesselvo-compile "$scratch/text.r
 build/bin/tesselvo-compile "$scratch/text.rrr" -o "$scratch/expected.htm"
 cmp "$scratch/page.htm" "$scratch/expected.htm"
 echo "tesselvo-compile under ThreadSanitizer: the same page"
+
+# The fuzz targets: every one CMake makes (tests/fuzz/CMakeLists.txt, one
+# line each), from a copy of its seeds (tests/fuzz/corpus/NAME) so the tree
+# stays as it is, with a fixed seed and time. What fails is kept in
+# build-fuzz/crashes/ to be run again: build-fuzz/bin/NAME FILE.
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTESSELVO_FUZZ=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-fuzz --parallel "$jobs"
+mkdir -p build-fuzz/crashes
+for fuzzer in build-fuzz/bin/fuzz_*; do
+    name=$(basename "$fuzzer")
+    mkdir -p "$scratch/$name"
+    [ -d "tests/fuzz/corpus/$name" ] && cp tests/fuzz/corpus/"$name"/* "$scratch/$name/"
+    if ! "$fuzzer" -seed=1 -max_total_time=30 -timeout=60 -max_len=65536 -rss_limit_mb=4096 \
+        -artifact_prefix="build-fuzz/crashes/$name-" "$scratch/$name" >"$scratch/$name.log" 2>&1; then
+        tail -n 40 "$scratch/$name.log"
+        echo "FAIL: $name (what failed is in build-fuzz/crashes/)"
+        exit 1
+    fi
+    echo "$name: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$scratch/$name.log"), nothing found"
+done

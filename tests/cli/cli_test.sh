@@ -241,12 +241,12 @@ for options in "" --commands-only; do
 done
 printf '<a>\n<\xbf\xd5\xb8\xf1>\n' | "$compile" --check >"$work/check"
 check "<空格> after a closed command is found" test "$(grep '^<stdin>:2:' "$work/check" | cut -d: -f1-3)" = "<stdin>:2:1"
-# Many findings on one line, each in its own column, counted in characters;
-# the page's missing 标题 comes after them.
+# Many findings on one line, each in its own column, counted in characters
+# (a text without a single command has no structure to tell of).
 for i in $(seq 3000); do gbk '你开始'; done >"$work/many.rrr"
 "$compile" --check "$work/many.rrr" >"$work/check"
-check "every finding of a long line" test "$(lines "$work/check")" -eq 3001
-check "the last finding's column" test "$(tail -n 2 "$work/check" | head -n 1 | cut -d: -f2-3)" = "1:8999"
+check "every finding of a long line" test "$(lines "$work/check")" -eq 3000
+check "the last finding's column" test "$(tail -n 1 "$work/check" | cut -d: -f2-3)" = "1:8999"
 
 # The page's structure, on the source as written: after the word findings
 # of a line, by column; in GBK in a GBK locale; commands-only pages too.
@@ -266,6 +266,39 @@ check "an unclosed command named in the user's words" \
 LC_ALL=C.UTF-8 "$compile" --check --commands-only "$work/structure.rrr" >"$work/check"
 check "commands-only pages are checked too" \
     test "$(cut -d: -f2-3 "$work/check" | tr '\n' ' ')" = "2:9 2:27 3:2 3:5 "
+# A form feed, a vertical tab or ESC takes no column of Tidy's, but one of
+# the source's: the finding stays on the keyword (FF1 <2 /3 表4; 文1 VT2 ESC3 <4 加5).
+{ gbk "$page_head"$'\n'; printf '\f'; gbk $'</表格>\n'; gbk '文'; printf '\v\033';
+  gbk $'<加粗>粗\n</身体><结束>'; } >"$work/control.rrr"
+LC_ALL=C.UTF-8 "$compile" --check "$work/control.rrr" >"$work/check"
+check "control bytes keep the findings' places" \
+    test "$(cut -d: -f2-3 "$work/check" | tr '\n' ' ')" = "2:4 3:5 "
+check "control bytes keep the findings' words" \
+    grep -qF "control.rrr:3:5: warning: “加粗”没有结束" "$work/check"
+# Nesting that overflowed Tidy's stack (exit 139 at about 30,600 nested
+# tables, rows and cells, 105,000 <div>, 132,000 <加粗>) is one finding,
+# on the command past the limit, and nothing else is checked.
+deep_case() { # name, unit (UTF-8), times, expected place
+    for ((n = 0; n < $3; n++)); do printf '%s' "$2"; done | iconv -f UTF-8 -t GBK >"$work/deep.rrr"
+    LC_ALL=C.UTF-8 "$compile" --check "$work/deep.rrr" >"$work/check" 2>"$work/err"
+    local status=$?
+    check "$1: exit 1, no crash (got $status)" test $status -eq 1
+    check "$1: one finding" test "$(lines "$work/check")" -eq 1
+    check "$1: says so" test "$(cat "$work/check")" = \
+        "$work/deep.rrr:$4: warning: 命令嵌套太深（超过 10000 层），没有检查网页结构。"
+}
+deep_case "32000 nested tables, rows and cells" '<表格><加行><加列>' 32000 1:40001
+deep_case "110000 nested <div>" '<div>' 110000 1:50001
+deep_case "140000 nested <加粗>" '<加粗>' 140000 1:40001
+# A text too large to check whole says where the check stopped: 5,000 open
+# <div> and <换行> at that depth cost Tidy about 4 ms a hundred.
+{ for ((n = 0; n < 5000; n++)); do printf '<div>'; done
+  for ((n = 0; n < 30000; n++)); do gbk $'<换行>\n'; done; } >"$work/large.rrr"
+LC_ALL=C.UTF-8 "$compile" --check "$work/large.rrr" >"$work/check"
+check "too large a text exits 1" test $? -eq 1
+check "too large a text says where the check stopped" \
+    test "$(tail -n 1 "$work/check" | cut -d: -f4-)" = " warning: 网页太大，网页结构只检查到这里，从这里起没有检查。"
+check "too large a text says it once" test "$(grep -c '网页太大' "$work/check")" -eq 1
 if locale -a 2>/dev/null | grep -qix 'zh_CN.gbk'; then
     LC_ALL=zh_CN.GBK "$compile" --check "$work/structure.rrr" >"$work/check"
     check "structure findings in GBK in a GBK locale" \
