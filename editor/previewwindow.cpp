@@ -292,7 +292,9 @@ PreviewWindow::PreviewWindow(Platform &platform, QWidget *parent)
     m_note->hide();
     m_event = new QLabel(this);
     m_event->setObjectName(QStringLiteral("提示"));
-    m_event->setWordWrap(true);
+    // One line, whatever its length (a wrapped label would take the page's
+    // room); the whole text is its tooltip.
+    m_event->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_event->hide();
     m_failure = new QLabel(QStringLiteral("显示网页的进程意外结束了。"), this);
     m_failure->setObjectName(QStringLiteral("进程结束"));
@@ -437,6 +439,7 @@ void PreviewWindow::setNote(const QString &note)
 void PreviewWindow::setEvent(const QString &text)
 {
     m_event->setText(text);
+    m_event->setToolTip(text);
     m_event->setVisible(!text.isEmpty());
 }
 
@@ -544,9 +547,13 @@ void PreviewWindow::openLink(const QUrl &url)
             return;
         }
     }
+    // The preview's own addresses are named by their path in the folder.
+    const QString shown = scheme.toLatin1() == PreviewSchemeHandler::kScheme
+        ? url.path().mid(1)
+        : url.toDisplayString();
     setEvent(QStringLiteral("没有打开链接“%1”：预览只打开网上的网页（http、https）、"
                             "邮件地址和源文件文件夹里的网页。")
-                 .arg(url.toDisplayString().left(200)));
+                 .arg(shown.left(200)));
 }
 
 void PreviewWindow::showFolderPage(const QUrl &url)
