@@ -28,6 +28,7 @@ private slots:
     void runsAfterAPauseOnly();
     void dropsFindingsOfAChangedText();
     void longTextOnRequestOnly();
+    void deepNestingSaysSo();
     void marksWithTheMessage();
 };
 
@@ -142,6 +143,24 @@ void TestStructureCheck::longTextOnRequestOnly()
     const QList<StructureMark> marks = ready.at(0).at(0).value<QList<StructureMark>>();
     QCOMPARE(marks.size(), 1);
     QCOMPARE(ready.at(0).at(1).toBool(), true); // asked for
+}
+
+// Tables nested in cells 32,000 deep (once the editor's end, twenty
+// seconds after such a page was opened, and at every start that restored
+// it): the check, made after a pause as while typing, says it did not look.
+void TestStructureCheck::deepNestingSaysSo()
+{
+    QTextDocument document;
+    StructureCheck check(&document);
+    check.setPause(10);
+    QSignalSpy ready(&check, &StructureCheck::marksReady);
+    document.setPlainText(kHead + QStringLiteral("<表格><加行><加列>").repeated(32000) + kTail);
+    QVERIFY(check.automatic());
+    QVERIFY(ready.wait(60000));
+    const QList<StructureMark> marks = marksReady(ready);
+    QCOMPARE(marks.size(), 1);
+    QVERIFY2(marks[0].message.startsWith(QStringLiteral("命令嵌套太深（超过 ")), qPrintable(marks[0].message));
+    QVERIFY(marks[0].message.endsWith(QStringLiteral("层），没有检查网页结构。")));
 }
 
 // The mark of its own, with the message for its tooltip; a word finding at
