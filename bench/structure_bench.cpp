@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <string>
 
 namespace {
@@ -30,9 +29,9 @@ void checkStructure(benchmark::State &state, benchcorpus::Shape shape, bool comm
         ? static_cast<double>(stats.tidyPeakBytes) / static_cast<double>(stats.pageBytes)
         : 0;
     // Past what Tidy may be given in about 2 s, the rest is not checked:
-    // how much of the page it read, and how deep the commands nest.
-    state.counters["page_share_checked"] = static_cast<double>(stats.pageBytes)
-        / static_cast<double>(std::max<std::size_t>(source.size(), 1));
+    // whether the whole page was, and how deep its commands nest. (Tidy
+    // runs on a thread of its own: the CPU column leaves it out.)
+    state.counters["whole"] = stats.whole ? 1 : 0;
     state.counters["nesting"] = static_cast<double>(stats.nesting);
 }
 

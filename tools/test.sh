@@ -42,7 +42,8 @@ echo "tesselvo-compile under ThreadSanitizer: the same page"
 
 # The fuzz targets: every one CMake makes (tests/fuzz/CMakeLists.txt, one
 # line each), from a copy of its seeds (tests/fuzz/corpus/NAME) so the tree
-# stays as it is, with a fixed seed and time. What fails is kept in
+# stays as it is, with a fixed seed and time, and the scratch folder as
+# their temporary folder (the GBK target writes a file). What fails is kept in
 # build-fuzz/crashes/ to be run again: build-fuzz/bin/NAME FILE.
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTESSELVO_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -52,7 +53,7 @@ for fuzzer in build-fuzz/bin/fuzz_*; do
     name=$(basename "$fuzzer")
     mkdir -p "$scratch/$name"
     [ -d "tests/fuzz/corpus/$name" ] && cp tests/fuzz/corpus/"$name"/* "$scratch/$name/"
-    if ! "$fuzzer" -seed=1 -max_total_time=30 -timeout=60 -max_len=65536 -rss_limit_mb=4096 \
+    if ! TMPDIR="$scratch" "$fuzzer" -seed=1 -max_total_time=30 -timeout=60 -max_len=65536 -rss_limit_mb=4096 \
         -artifact_prefix="build-fuzz/crashes/$name-" "$scratch/$name" >"$scratch/$name.log" 2>&1; then
         tail -n 40 "$scratch/$name.log"
         echo "FAIL: $name (what failed is in build-fuzz/crashes/)"
