@@ -111,6 +111,37 @@ double runEventsFor(int ms)
     return std::max(0.0, static_cast<double>(clock.nsecsElapsed()) / 1e6 - ms);
 }
 
+// Types a key at a time at a quick typist's pace, in bursts, each timed
+// from when it was due until the editor took it; the waits, the pages shown
+// meanwhile and the longest event on the window's thread go to the counters.
+void typeAtAQuickPace(benchmark::State &state, QPlainTextEdit *editor, const int &pages)
+{
+    auto *app = static_cast<TimedApplication *>(QCoreApplication::instance());
+    app->longestEventCpuMs = 0;
+
+    std::vector<double> waits;
+    int typed = 0;
+    for (auto _ : state) {
+        const double late = runEventsFor(typed % kBurst == 0 ? kPauseMs : kKeyGapMs);
+        QElapsedTimer clock;
+        clock.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(editor, &press);
+        QApplication::sendEvent(editor, &release);
+        const double wait = late + static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        waits.push_back(wait);
+        state.SetIterationTime(wait / 1e3);
+        ++typed;
+    }
+    std::sort(waits.begin(), waits.end());
+    state.counters["max_ms"] = waits.back();
+    state.counters["p99_ms"] = waits[waits.size() * 99 / 100];
+    state.counters["median_ms"] = waits[waits.size() / 2];
+    state.counters["pages"] = pages;
+    state.counters["longest_event_cpu_ms"] = app->longestEventCpuMs;
+}
+
 // The main window with `bytes` of pages in its editor, the caret at the
 // end, shown; the preview window it makes, once made, in `preview`.
 QPlainTextEdit *showWithText(tesselvo::MainWindow &window, QuietPlatform &platform,
@@ -148,30 +179,7 @@ void keystrokeWithPreview(benchmark::State &state)
     }
     runEventsFor(1000);
     pages = 0;
-    auto *app = static_cast<TimedApplication *>(QCoreApplication::instance());
-    app->longestEventCpuMs = 0;
-
-    std::vector<double> waits;
-    int typed = 0;
-    for (auto _ : state) {
-        const double late = runEventsFor(typed % kBurst == 0 ? kPauseMs : kKeyGapMs);
-        QElapsedTimer clock;
-        clock.start();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(editor, &press);
-        QApplication::sendEvent(editor, &release);
-        const double wait = late + static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        waits.push_back(wait);
-        state.SetIterationTime(wait / 1e3);
-        ++typed;
-    }
-    std::sort(waits.begin(), waits.end());
-    state.counters["max_ms"] = waits.back();
-    state.counters["p99_ms"] = waits[waits.size() * 99 / 100];
-    state.counters["median_ms"] = waits[waits.size() / 2];
-    state.counters["pages"] = pages;
-    state.counters["longest_event_cpu_ms"] = app->longestEventCpuMs;
+    typeAtAQuickPace(state, editor, pages);
     window.livePreview().close();
 }
 
@@ -250,30 +258,7 @@ void keystrokeBesideAFilm(benchmark::State &state)
         if (clear.open(QIODevice::WriteOnly))
             clear.write("5");
     }
-    auto *app = static_cast<TimedApplication *>(QCoreApplication::instance());
-    app->longestEventCpuMs = 0;
-
-    std::vector<double> waits;
-    int typed = 0;
-    for (auto _ : state) {
-        const double late = runEventsFor(typed % kBurst == 0 ? kPauseMs : kKeyGapMs);
-        QElapsedTimer clock;
-        clock.start();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(editor, &press);
-        QApplication::sendEvent(editor, &release);
-        const double wait = late + static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        waits.push_back(wait);
-        state.SetIterationTime(wait / 1e3);
-        ++typed;
-    }
-    std::sort(waits.begin(), waits.end());
-    state.counters["max_ms"] = waits.back();
-    state.counters["p99_ms"] = waits[waits.size() * 99 / 100];
-    state.counters["median_ms"] = waits[waits.size() / 2];
-    state.counters["pages"] = pages;
-    state.counters["longest_event_cpu_ms"] = app->longestEventCpuMs;
+    typeAtAQuickPace(state, editor, pages);
     state.counters["rss_before_mb"] = before;
     state.counters["peak_rss_mb"] = memoryMb("VmHWM:");
     window.livePreview().close();

@@ -2,6 +2,7 @@
 // what it shows, how it follows the text and the caret, what it may reach,
 // and how it ends.
 
+#include "bytenames.h"
 #include "gbktext.h"
 #include "livepreview.h"
 #include "pathbytes.h"
@@ -28,11 +29,9 @@
 
 #include <csignal>
 
-#include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+using namespace bytenames;
 using tesselvo::LivePreview;
 using tesselvo::PreviewWindow;
 
@@ -445,31 +444,6 @@ qint64 memoryKb(const char *field)
 constexpr qint64 kLargeFile = 400LL << 20;
 constexpr qint64 kMarkAt = 300LL << 20;
 const QByteArray kMark = "TESSELVO-MARK";
-
-// POSIX calls, as Qt cannot name what these tests make (nor remove it).
-int removeOne(const char *path, const struct stat *, int, struct FTW *)
-{
-    return ::remove(path);
-}
-
-void removeTree(const QByteArray &path)
-{
-    ::nftw(path.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-bool makeFolder(const QByteArray &path)
-{
-    return ::mkdir(path.constData(), 0700) == 0;
-}
-
-bool makeFile(const QByteArray &path, const QByteArray &bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && written;
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // saving, the question before unsaved changes are lost, the recovery file
 // that keeps them through a crash, and the folders the dialogs propose.
 
+#include "bytenames.h"
 #include "documenttest.h"
 #include "pathbytes.h"
 #include "recoveryfile.h"
@@ -20,43 +21,7 @@
 #include <QSignalSpy>
 #include <QTextDocument>
 
-#include <fcntl.h>
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-// POSIX calls, as Qt can neither name nor remove what they make.
-bool makeFile(const QByteArray &path, const QByteArray &bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && written;
-}
-
-QByteArray readBytes(const QByteArray &path)
-{
-    QFile file;
-    const int fd = ::open(path.constData(), O_RDONLY);
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return "<missing>";
-    return file.readAll();
-}
-
-int removeOne(const char *path, const struct stat *, int, struct FTW *)
-{
-    return ::remove(path);
-}
-
-void removeTree(const QByteArray &path)
-{
-    ::nftw(path.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-} // namespace
+using namespace bytenames;
 
 using SaveAnswer = tesselvo::Platform::SaveAnswer;
 using RestoreAnswer = tesselvo::Platform::RestoreAnswer;
