@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "fontfallback.h"
 #include "outersize.h"
+#include "programcaption.h"
 
 #include <QTimer>
 
@@ -21,7 +22,7 @@ AboutWindow::AboutWindow(QWidget *owner) : QDialog(owner)
     // The face and size these windows were laid out for.
     setFont(namedFont(QStringLiteral("宋体"), 12));
 
-    标签1 = textLabel(this, "标签1", QStringLiteral("TesselvoV1.31"), 56, 16, 304, 48);
+    标签1 = textLabel(this, "标签1", programCaption(), 56, 16, 304, 48);
     标签1->setAlignment(Qt::AlignCenter);
     标签1->setFont(namedFont(QStringLiteral("方正舒体"), 29, true));
     标签1->setAutoFillBackground(true);

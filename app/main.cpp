@@ -1,8 +1,7 @@
 #include "mainwindow.h"
 #include "pathbytes.h"
 #include "platform.h"
-#include "previewwindow.h"
-#include "programexit.h"
+#include "webpreviewwindow.h"
 #include "sourcedocument.h"
 
 #include <QApplication>
@@ -116,14 +115,13 @@ int main(int argc, char **argv)
     // Lets Wayland desktops match the window with its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tesselvo"));
     QApplication::setWindowIcon(programIcon());
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &tesselvo::onProgramExit);
     QTranslator qtChinese;
     installQtChinese(app, qtChinese);
 
     tesselvo::DesktopPlatform platform;
     tesselvo::MainWindow window(platform);
     window.setPreviewWindowMaker(
-        [&platform](QWidget *owner) { return new tesselvo::PreviewWindow(platform, owner); });
+        [&platform](QWidget *owner) { return new tesselvo::WebPreviewWindow(platform, owner); });
     window.show();
     // Text an editor left when it ended abruptly comes first, so the named
     // file cannot be mistaken for it; both before the start-up steps towards

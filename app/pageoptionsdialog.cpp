@@ -6,16 +6,11 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace tesselvo {
 
 namespace {
-
-constexpr char16_t kDeclareKey[] = u"page/declareCharset";
-constexpr char16_t kUtf8Key[] = u"page/utf8";
-constexpr char16_t kCommandsOnlyKey[] = u"page/commandsOnly";
 
 QCheckBox *option(QWidget *owner, QVBoxLayout *layout, const char *name, const QString &text,
                   const QString &explanation)
@@ -84,22 +79,6 @@ PageOptions PageOptionsDialog::options() const
     options.utf8 = m_utf8->isChecked();
     options.commandsOnly = m_commandsOnly->isChecked();
     return options;
-}
-
-PageOptions PageOptionsDialog::load(QSettings &settings)
-{
-    PageOptions options;
-    options.declareCharset = settings.value(kDeclareKey, false).toBool();
-    options.utf8 = settings.value(kUtf8Key, false).toBool();
-    options.commandsOnly = settings.value(kCommandsOnlyKey, false).toBool();
-    return options;
-}
-
-void PageOptionsDialog::save(QSettings &settings, const PageOptions &options)
-{
-    settings.setValue(kDeclareKey, options.declareCharset);
-    settings.setValue(kUtf8Key, options.utf8);
-    settings.setValue(kCommandsOnlyKey, options.commandsOnly);
 }
 
 } // namespace tesselvo

@@ -5,7 +5,6 @@
 #include <QDialog>
 
 class QCheckBox;
-class QSettings;
 
 namespace tesselvo {
 
@@ -20,10 +19,6 @@ public:
 
     void setOptions(const PageOptions &options);
     PageOptions options() const;
-
-    // The options as kept between runs.
-    static PageOptions load(QSettings &settings);
-    static void save(QSettings &settings, const PageOptions &options);
 
 private:
     QCheckBox *m_declareCharset = nullptr;

@@ -8,7 +8,7 @@
 #include "mainwindow.h"
 #include "quietplatform.h"
 #include "sourcehighlighter.h"
-#include "structurecheck.h"
+#include "structuremarker.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -48,7 +48,7 @@ void sourceChanged(benchmark::State &state)
 {
     EditorWithText editor(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
-        editor.window.onSourceChanged();
+        emit editor.editor()->textChanged();
 }
 
 // A whole keystroke as the editor takes it: a character typed at the end and
@@ -73,7 +73,7 @@ void typeAtEnd(benchmark::State &state)
 void typeWithStructureCheck(benchmark::State &state, bool checking)
 {
     EditorWithText editor(static_cast<std::size_t>(state.range(0)));
-    auto *check = editor.editor()->document()->findChild<tesselvo::StructureCheck *>();
+    auto *check = editor.editor()->document()->findChild<tesselvo::StructureMarker *>();
     check->setPause(checking ? 0 : 24 * 3600 * 1000);
     QTextCursor cursor(editor.editor()->document());
     cursor.movePosition(QTextCursor::End);

@@ -22,7 +22,7 @@
 #include "livepreview.h"
 #include "mainwindow.h"
 #include "pageactions.h"
-#include "previewwindow.h"
+#include "webpreviewwindow.h"
 #include "quietplatform.h"
 #include "sourcedocument.h"
 
@@ -145,10 +145,10 @@ void typeAtAQuickPace(benchmark::State &state, QPlainTextEdit *editor, const int
 // The main window with `bytes` of pages in its editor, the caret at the
 // end, shown; the preview window it makes, once made, in `preview`.
 QPlainTextEdit *showWithText(tesselvo::MainWindow &window, QuietPlatform &platform,
-                             std::size_t bytes, tesselvo::PreviewWindow *&preview)
+                             std::size_t bytes, tesselvo::WebPreviewWindow *&preview)
 {
     window.setPreviewWindowMaker([&platform, &preview](QWidget *owner) {
-        return preview = new tesselvo::PreviewWindow(platform, owner);
+        return preview = new tesselvo::WebPreviewWindow(platform, owner);
     });
     auto *editor = window.findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"));
     editor->setPlainText(corpusText(bytes));
@@ -165,14 +165,14 @@ void keystrokeWithPreview(benchmark::State &state)
 {
     QuietPlatform platform;
     tesselvo::MainWindow window(platform);
-    tesselvo::PreviewWindow *preview = nullptr;
+    tesselvo::WebPreviewWindow *preview = nullptr;
     QPlainTextEdit *editor
         = showWithText(window, platform, static_cast<std::size_t>(state.range(0)), preview);
     int pages = 0;
     QObject::connect(&window.livePreview(), &tesselvo::LivePreview::pageShown,
                      [&pages] { ++pages; });
     if (state.range(1)) {
-        window.onLivePreview();
+        window.livePreview().open();
         // The first page in and drawn before the typing starts.
         for (int i = 0; i < 100 && pages == 0; ++i)
             runEventsFor(50);
@@ -233,9 +233,9 @@ void keystrokeBesideAFilm(benchmark::State &state)
     }
     QuietPlatform platform;
     tesselvo::MainWindow window(platform);
-    tesselvo::PreviewWindow *preview = nullptr;
+    tesselvo::WebPreviewWindow *preview = nullptr;
     window.setPreviewWindowMaker([&platform, &preview](QWidget *owner) {
-        return preview = new tesselvo::PreviewWindow(platform, owner);
+        return preview = new tesselvo::WebPreviewWindow(platform, owner);
     });
     auto *editor = window.findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"));
     window.show();
@@ -246,7 +246,7 @@ void keystrokeBesideAFilm(benchmark::State &state)
     int pages = 0;
     QObject::connect(&window.livePreview(), &tesselvo::LivePreview::pageShown,
                      [&pages] { ++pages; });
-    window.onLivePreview();
+    window.livePreview().open();
     for (int i = 0; i < 100 && pages == 0; ++i)
         runEventsFor(50);
     runEventsFor(2000);
@@ -270,11 +270,11 @@ void pauseToPage(benchmark::State &state)
 {
     QuietPlatform platform;
     tesselvo::MainWindow window(platform);
-    tesselvo::PreviewWindow *preview = nullptr;
+    tesselvo::WebPreviewWindow *preview = nullptr;
     QPlainTextEdit *editor
         = showWithText(window, platform, static_cast<std::size_t>(state.range(0)), preview);
     bool drawn = false;
-    window.onLivePreview();
+    window.livePreview().open();
     QObject::connect(preview->view()->page(), &QWebEnginePage::loadProgress,
                      [&drawn](int progress) { drawn = progress == 100; });
     for (int i = 0; i < 200 && !drawn; ++i)
@@ -309,7 +309,7 @@ void makePreview(benchmark::State &state)
     const QString text = corpusText(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            tesselvo::LivePreview::make(text, tesselvo::LineEnd::Lf, tesselvo::PageOptions {}));
+            tesselvo::LivePageMaker::make(text, tesselvo::LineEnd::Lf, tesselvo::PageOptions {}));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
 }
 

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -50,9 +49,6 @@ QCheckBox *styleBox(QWidget *dialog, const char *name, const QString &text)
     box->setObjectName(QString::fromUtf8(name));
     return box;
 }
-
-constexpr char16_t kFontKey[] = u"editor/font";
-constexpr char16_t kColourKey[] = u"editor/colour";
 
 // The size in points, also for a font given in pixels.
 int pointSizeOf(const QFont &font)
@@ -173,24 +169,6 @@ void FontColourDialog::setBackground(const QColor &background)
     palette.setColor(QPalette::Base, background);
     m_sample->setPalette(palette);
     showSample();
-}
-
-bool FontColourDialog::loadChoice(QSettings &settings, QFont &font, QColor &colour)
-{
-    const QString kept = settings.value(kFontKey).toString();
-    const QColor keptColour(settings.value(kColourKey).toString());
-    QFont keptFont;
-    if (kept.isEmpty() || !keptColour.isValid() || !keptFont.fromString(kept))
-        return false;
-    font = keptFont;
-    colour = keptColour;
-    return true;
-}
-
-void FontColourDialog::saveChoice(QSettings &settings, const QFont &font, const QColor &colour)
-{
-    settings.setValue(kFontKey, font.toString());
-    settings.setValue(kColourKey, colour.name(QColor::HexRgb));
 }
 
 void FontColourDialog::accept()

@@ -10,7 +10,6 @@ class QCheckBox;
 class QComboBox;
 class QFontComboBox;
 class QLabel;
-class QSettings;
 class QSpinBox;
 
 namespace tesselvo {
@@ -31,10 +30,6 @@ public:
     void setBackground(const QColor &background);
     QFont selectedFont() const { return m_chosen; }
     QColor selectedColour() const;
-
-    // The choice as kept between runs; false when none was kept.
-    static bool loadChoice(QSettings &settings, QFont &font, QColor &colour);
-    static void saveChoice(QSettings &settings, const QFont &font, const QColor &colour);
 
     // Closes with 确定 only for a colour that reads on the background and a
     // face that is installed.

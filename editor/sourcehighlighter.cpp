@@ -126,19 +126,10 @@ QTextCharFormat SourceHighlighter::shownFormat(Kind kind) const
     return f;
 }
 
-void SourceHighlighter::setPageOptions(const PageOptions &options)
+void SourceHighlighter::follow(const PageSettings &settings)
 {
-    if (options.commandsOnly == m_options.commandsOnly)
-        return;
-    m_options = options;
-    checkAgain();
-}
-
-void SourceHighlighter::setLineEnd(LineEnd lineEnd)
-{
-    if (lineEnd == m_lineEnd)
-        return;
-    m_lineEnd = lineEnd;
+    m_settings = &settings;
+    connect(&settings, &PageSettings::changed, this, &SourceHighlighter::checkAgain);
     checkAgain();
 }
 
@@ -426,9 +417,10 @@ void SourceHighlighter::checkBlock(const QTextBlock &block, LineState &state, bo
     QByteArray bytes = encodeGbkLine(text, m_unitOfByte);
     const qsizetype textBytes = bytes.size();
     if (block.next().isValid())
-        bytes += m_lineEnd == LineEnd::CrLf ? "\r\n" : "\n";
+        bytes += m_settings && m_settings->lineEnd() == LineEnd::CrLf ? "\r\n" : "\n";
     const std::string_view line(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    const CheckedLine checked = checkLine(line, state, m_options);
+    const CheckedLine checked
+        = checkLine(line, state, m_settings ? m_settings->options() : PageOptions());
     if (!formats)
         return;
     m_formats.assign(static_cast<std::size_t>(text.size()), QTextCharFormat());

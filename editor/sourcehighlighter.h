@@ -3,7 +3,8 @@
 #include "checks.h"
 #include "gbktext.h"
 #include "page.h"
-#include "structurecheck.h"
+#include "pagesettings.h"
+#include "structuremarker.h"
 
 #include <QObject>
 #include <QTextBlock>
@@ -46,7 +47,7 @@ public:
         SuffixMistake, // a suffix or group heading inside a command
         KeywordInText, // a keyword outside the commands
         BrowserNote, // a command word that today's browsers ignore or read otherwise
-        StructureMistake, // where the page's structure is wrong (see StructureCheck)
+        StructureMistake, // where the page's structure is wrong (see StructureMarker)
     };
 
     explicit SourceHighlighter(QTextDocument *document);
@@ -65,12 +66,11 @@ public:
     // How each kind is shown with the present colours, tooltips aside.
     QTextCharFormat shownFormat(Kind kind) const;
 
-    // The options pages are made with: in commands-only pages the visible
-    // text keeps its keywords, so they are not marked.
-    void setPageOptions(const PageOptions &options);
-    // The line ends a save writes, which decide how far a pass's resume
-    // point reaches into the next line.
-    void setLineEnd(LineEnd lineEnd);
+    // How pages are made, followed from now on: in commands-only pages the
+    // visible text keeps its keywords, so they are not marked, and the line
+    // ends decide how far a pass's resume point reaches into the next line.
+    // Without settings the text is marked as the default page makes it.
+    void follow(const PageSettings &settings);
 
     // The editor whose shown lines are coloured. Without one, every line
     // counts as shown.
@@ -126,8 +126,7 @@ private:
     QColor m_text = Qt::black;
     QColor m_background = Qt::white;
     bool m_colouring = true;
-    PageOptions m_options;
-    LineEnd m_lineEnd = LineEnd::Lf;
+    const PageSettings *m_settings = nullptr;
 
     // Every line above the frontier has its state: what it leaves to the
     // next line, kept as the block's user state. A line at or below it

@@ -3,7 +3,6 @@
 #include "gbktext.h"
 #include "noticewindow.h"
 #include "platform.h"
-#include "programexit.h"
 
 #include <algorithm>
 
@@ -61,13 +60,13 @@ NoticeCheck::NoticeCheck(Platform &platform, QWidget *owner, const QString &noti
 
 void NoticeCheck::checkNotice()
 {
-    appName() = QStringLiteral("TesselvoV131");
+    m_appName = QStringLiteral("TesselvoV131");
     if (m_noticeBase.isEmpty()) {
         emit finished();
         return;
     }
     m_deadline.start(m_limits.timeout + 1s);
-    fetch(appName() + QStringLiteral("头.htm"), &NoticeCheck::onHeadFetched);
+    fetch(m_appName + QStringLiteral("头.htm"), &NoticeCheck::onHeadFetched);
 }
 
 void NoticeCheck::fetch(const QString &pageName, void (NoticeCheck::*then)())
@@ -102,7 +101,7 @@ void NoticeCheck::onHeadFetched()
         return;
     }
     m_heading = *head;
-    fetch(appName() + QStringLiteral("身.htm"), &NoticeCheck::onBodyFetched);
+    fetch(m_appName + QStringLiteral("身.htm"), &NoticeCheck::onBodyFetched);
 }
 
 void NoticeCheck::onBodyFetched()

@@ -39,6 +39,9 @@ public:
     // A fetch that fails shows nothing, nor does a body page with nothing
     // visible in it; an empty address fetches nothing.
     void checkNotice();
+    // The program's name and version without the point, from which the
+    // notice pages' names are made; set by checkNotice().
+    const QString &appName() const { return m_appName; }
 
 signals:
     // The check is over: the notice window was closed, or there was nothing
@@ -58,6 +61,7 @@ private:
     QTimer m_deadline;
     PageFetch *m_fetch = nullptr; // the page on its way
     QString m_heading;
+    QString m_appName;
 };
 
 } // namespace tesselvo

@@ -1,6 +1,6 @@
 #include "controls.h"
 
-#include "settings.h"
+#include "appsettings.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -77,11 +77,9 @@ void WrappingLabel::paintEvent(QPaintEvent *)
 
 namespace {
 
-constexpr char16_t kFileDialogSizeKey[] = u"dialogs/fileSize";
-
 QSize keptFileDialogSize()
 {
-    const QSize kept = programSettings()->value(kFileDialogSizeKey).toSize();
+    const QSize kept = AppSettings().fileDialogSize();
     return kept.isValid() && !kept.isEmpty() ? kept : kFileDialogSize;
 }
 
@@ -106,7 +104,7 @@ public:
                 header->setSectionResizeMode(0, QHeaderView::Stretch);
             }
         } else if (event->type() == QEvent::Hide)
-            programSettings()->setValue(kFileDialogSizeKey, m_dialog->size());
+            AppSettings().setFileDialogSize(m_dialog->size());
         return false;
     }
 

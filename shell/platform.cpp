@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include "programcaption.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDesktopServices>
@@ -79,7 +81,7 @@ int DesktopPlatform::runDialog(QDialog &dialog)
 
 void DesktopPlatform::showWarning(QWidget *parent, const QString &text)
 {
-    QMessageBox::warning(parent, QStringLiteral("TesselvoV1.31"), text);
+    QMessageBox::warning(parent, programCaption(), text);
 }
 
 void DesktopPlatform::openUrl(const QUrl &url)
@@ -125,7 +127,7 @@ QString DesktopPlatform::documentsFolder()
 
 Platform::SaveAnswer DesktopPlatform::askSaveChanges(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("TesselvoV1.31"), text,
+    QMessageBox box(QMessageBox::Warning, programCaption(), text,
                     QMessageBox::NoButton, parent);
     QPushButton *save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
     QPushButton *discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
@@ -144,7 +146,7 @@ Platform::SaveAnswer DesktopPlatform::askSaveChanges(QWidget *parent, const QStr
 // loses nothing.
 Platform::RestoreAnswer DesktopPlatform::askRestore(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("TesselvoV1.31"), text,
+    QMessageBox box(QMessageBox::Question, programCaption(), text,
                     QMessageBox::NoButton, parent);
     QPushButton *restore = box.addButton(QStringLiteral("恢复"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("丢弃"), QMessageBox::DestructiveRole);
@@ -161,7 +163,7 @@ namespace tesselvo {
 // Closing the question without an answer keeps the file.
 bool DesktopPlatform::askReplace(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("TesselvoV1.31"), text,
+    QMessageBox box(QMessageBox::Warning, programCaption(), text,
                     QMessageBox::NoButton, parent);
     QPushButton *replace = box.addButton(QStringLiteral("替换"), QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);

@@ -106,7 +106,7 @@ void TestA11y::everyControlNamed_data()
     QTest::newRow("page options") << byPlatform(&MainWindow::onPageOptions) << "网页选项"
                                   << Captions();
     QTest::newRow("find and replace") << Show([this](const auto &look) {
-        window->onReplace();
+        window->findReplace()->showReplace();
         look(*window->findChild<tesselvo::FindReplaceDialog *>());
     }) << "替换" << Captions();
     QTest::newRow("notice") << Show([this](const auto &look) {

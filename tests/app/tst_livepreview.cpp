@@ -7,7 +7,7 @@
 #include "livepreview.h"
 #include "pathbytes.h"
 #include "previewscheme.h"
-#include "previewwindow.h"
+#include "webpreviewwindow.h"
 #include "windowtest.h"
 
 #include <QAction>
@@ -33,7 +33,7 @@
 
 using namespace bytenames;
 using tesselvo::LivePreview;
-using tesselvo::PreviewWindow;
+using tesselvo::WebPreviewWindow;
 
 // A web server on this machine that keeps the first line of every request
 // it gets. It answers with a picture for /picture.png, and with a text that
@@ -139,7 +139,7 @@ void TestLivePreview::init()
 {
     WindowTest::init();
     window->setPreviewWindowMaker(
-        [this](QWidget *owner) { return new PreviewWindow(*platform, owner); });
+        [this](QWidget *owner) { return new WebPreviewWindow(*platform, owner); });
     folder = dir->filePath(QStringLiteral("站点"));
     QVERIFY(QDir().mkpath(folder));
 }
@@ -178,7 +178,7 @@ void TestLivePreview::openPreview()
 
 QWebEnginePage *TestLivePreview::page() const
 {
-    auto *preview = qobject_cast<PreviewWindow *>(window->livePreview().window());
+    auto *preview = qobject_cast<WebPreviewWindow *>(window->livePreview().window());
     return preview ? preview->view()->page() : nullptr;
 }
 
@@ -257,7 +257,7 @@ QPoint TestLivePreview::pointOf(const QString &selector) const
 
 void TestLivePreview::clickAt(QPoint point) const
 {
-    auto *preview = qobject_cast<PreviewWindow *>(window->livePreview().window());
+    auto *preview = qobject_cast<WebPreviewWindow *>(window->livePreview().window());
     QWidget *surface = preview->view()->focusProxy();
     QTest::mouseClick(surface, Qt::LeftButton, {}, point);
 }
@@ -304,7 +304,7 @@ void TestLivePreview::followsTheText()
     // Under other page options the page is made again at once.
     QVERIFY(waitForLoad([&] {
         tickPageOptions(*platform, true, true, false);
-        window->pages().chooseOptions();
+        window->onPageOptions();
     }));
     QCOMPARE(js("document.characterSet").toString(), QStringLiteral("UTF-8"));
     QCOMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("一abc"));
@@ -352,7 +352,7 @@ void TestLivePreview::largeTextWaitsLonger()
     QString text = QStringLiteral("<开始><身体>\n");
     const QString line = QStringLiteral("<p>一行文字 0123456789 abcdefghij</p>\n");
     const qsizetype lineBytes = tesselvo::encodeGbk(line, tesselvo::LineEnd::Lf).bytes.size();
-    for (qsizetype bytes = 0; bytes <= LivePreview::kLargeText; bytes += lineBytes)
+    for (qsizetype bytes = 0; bytes <= tesselvo::LivePageMaker::kLargeText; bytes += lineBytes)
         text += line;
     editor()->setPlainText(text + QStringLiteral("<p id=end>完</p></身体><结束>"));
     openPreview();
@@ -769,7 +769,7 @@ void TestLivePreview::scriptsRunOnlyWhenAllowed()
     window->livePreview().close();
     delete window;
     window = new tesselvo::MainWindow(*platform);
-    window->setPreviewWindowMaker([this](QWidget *owner) { return new PreviewWindow(*platform, owner); });
+    window->setPreviewWindowMaker([this](QWidget *owner) { return new WebPreviewWindow(*platform, owner); });
     window->show();
     window->document().open(first);
     openPreview();
@@ -884,7 +884,7 @@ void TestLivePreview::clickFindsTheSource()
     QFETCH(bool, commandsOnly);
     QFETCH(bool, utf8);
     tickPageOptions(*platform, false, utf8, commandsOnly);
-    window->pages().chooseOptions();
+    window->onPageOptions();
     platform->onDialog = nullptr;
     const QString text = QStringLiteral("<开始><身体 背景颜色=#FFFFCC>\n<p>同样</p>\n"
                                         "<表格><tr><td id=a>同样</td><td id=b>文字 &amp; 表格</td></tr></表格>\n"
@@ -924,7 +924,7 @@ void TestLivePreview::closingEndsItsWork()
 {
     writeSource(QStringLiteral("<开始><身体>一</身体><结束>"));
     openPreview();
-    QPointer<tesselvo::PagePreview> preview = window->livePreview().window();
+    QPointer<tesselvo::PreviewWindow> preview = window->livePreview().window();
     preview->resize(500, 400);
     preview->move(700, 120);
     QTest::qWait(100);
@@ -934,7 +934,7 @@ void TestLivePreview::closingEndsItsWork()
     QVERIFY(!window->livePreview().window());
     QSignalSpy shown(&window->livePreview(), &LivePreview::pageShown);
     QTest::keyClicks(editor(), QStringLiteral("abc"));
-    QTest::qWait(LivePreview::kLongestWaitMs + 200);
+    QTest::qWait(tesselvo::LivePageMaker::kLongestWaitMs + 200);
     QCOMPARE(shown.count(), 0);
     // Its shortcut, pressed while writing.
     window->activateWindow();

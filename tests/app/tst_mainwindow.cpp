@@ -1,3 +1,4 @@
+#include "addresses.h"
 #include "gbktext.h"
 #include "windowtest.h"
 
@@ -27,13 +28,13 @@ class TestMainWindow : public WindowTest
 
 private slots:
     void windowFrame();
+    void builtInAddressesEmptyStartQuietly();
     void controls_data();
     void controls();
     void captionsFit_data();
     void captionsFit();
     void editorHasFocusAtStart();
     void editorScrollsAndDoesNotWrap();
-    void pageBufferIsNeverSeen();
     void menus();
     void fileDialogTitles_data();
     void fileDialogTitles();
@@ -150,7 +151,6 @@ void TestMainWindow::controls_data()
     QTest::newRow("编辑框1") << "编辑框1" << "QPlainTextEdit" << QRect(152, 56, 288, 304) << "";
     QTest::newRow("标签3")   << "标签3"   << "QLabel"         << QRect(456, 32, 48, 24)   << "选择框:";
     QTest::newRow("列表框1") << "列表框1" << "QListWidget"    << QRect(448, 56, 144, 304) << "";
-    QTest::newRow("编辑框2") << "编辑框2" << "QPlainTextEdit" << QRect(16, 400, 424, 168) << "";
     // clang-format on
 }
 
@@ -218,14 +218,6 @@ void TestMainWindow::editorScrollsAndDoesNotWrap()
     QCOMPARE(e->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
-void TestMainWindow::pageBufferIsNeverSeen()
-{
-    auto *buffer = window->findChild<QPlainTextEdit *>(QStringLiteral("编辑框2"));
-    QVERIFY(buffer);
-    QVERIFY(!buffer->isVisible());
-    QCOMPARE(buffer->focusPolicy(), Qt::NoFocus);
-}
-
 void TestMainWindow::menus()
 {
     const QList<QAction *> tops = window->menuBar()->actions();
@@ -251,7 +243,7 @@ void TestMainWindow::menus()
     // is made.
     QAction *live = menuItem(QStringLiteral("文件"), QStringLiteral("实时预览"));
     QVERIFY(!live->isEnabled());
-    window->setPreviewWindowMaker([](QWidget *) -> tesselvo::PagePreview * { return nullptr; });
+    window->setPreviewWindowMaker([](QWidget *) -> tesselvo::PreviewWindow * { return nullptr; });
     QVERIFY(live->isEnabled());
     for (QAction *top : {tops[0], tops[2]})
         for (QAction *a : top->menu()->actions())
@@ -284,18 +276,18 @@ void TestMainWindow::menus()
 
 void TestMainWindow::fileDialogTitles_data()
 {
-    QTest::addColumn<Handler>("handler");
+    QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("title");
-    QTest::newRow("open") << &MainWindow::onOpenSource << "打开源文件";
-    QTest::newRow("save") << &MainWindow::onSaveSource << "保存源文件";
-    QTest::newRow("compile") << &MainWindow::onCompilePage << "编译成网页";
+    QTest::newRow("open") << "打开…" << "打开源文件";
+    QTest::newRow("save") << "保存" << "保存源文件";
+    QTest::newRow("compile") << "编译成网页…" << "编译成网页";
 }
 
 void TestMainWindow::fileDialogTitles()
 {
-    QFETCH(Handler, handler);
+    QFETCH(QString, item);
     QFETCH(QString, title);
-    (window->*handler)(); // cancelled
+    menuItem(QStringLiteral("文件"), item)->trigger(); // cancelled
     QCOMPARE(platform->dialogTitles, QStringList {title});
 }
 
@@ -437,7 +429,7 @@ void TestMainWindow::suggestionReplacesLastCharacter()
 {
     editor()->setPlainText(QStringLiteral("<开始>\n<表"));
     QCOMPARE(suggested(), (QStringList {"表格..", "表格框距"}));
-    window->onSuggestionChosen(); // nothing selected: nothing happens
+    emit suggestions()->itemDoubleClicked(nullptr); // nothing selected: nothing happens
     QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>\n<表"));
 
     activate();
@@ -451,6 +443,17 @@ void TestMainWindow::suggestionReplacesLastCharacter()
     QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>\n<表格..>x"));
     QCOMPARE(tesselvo::encodeGbk(editor()->toPlainText(), tesselvo::LineEnd::Lf).bytes,
              QByteArray("<\xBF\xAA\xCA\xBC>\n<\xB1\xED\xB8\xF1..>x"));
+}
+
+// A build that names no home page and no notice server opens nothing and
+// fetches nothing at start.
+void TestMainWindow::builtInAddressesEmptyStartQuietly()
+{
+    if (tesselvo::kHomePageAddress[0] || tesselvo::kNoticeBaseAddress[0])
+        QSKIP("this build names a home page or notice server");
+    window->onMainWindowCreated();
+    QVERIFY(platform->openedUrls.isEmpty());
+    QVERIFY(platform->dialogsShown.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -158,7 +158,7 @@ void TestUnsaved::questionBeforeChangesAreLost()
     } else {
         if (action == QStringLiteral("open")) {
             platform->fileAnswers.prepend(other);
-            window->onOpenSource();
+            window->document().openThroughDialog();
         } else {
             QMimeData data;
             data.setUrls({QUrl::fromLocalFile(other)});

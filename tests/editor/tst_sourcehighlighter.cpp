@@ -301,10 +301,12 @@ void TestSourceHighlighter::marksAgreeWithTheCompiler()
         tesselvo::PageOptions options;
         options.commandsOnly = rng() % 3 == 0;
         const QString text = randomText(rng, int(rng() % 30));
+        tesselvo::PageSettings settings;
+        settings.setOptions(options);
+        settings.setLineEnd(lineEnd);
         QTextDocument document;
         SourceHighlighter highlighter(&document);
-        highlighter.setPageOptions(options);
-        highlighter.setLineEnd(lineEnd);
+        highlighter.follow(settings);
         document.setPlainText(text);
         highlighter.rehighlight();
         compareWithCompiler(document, highlighter, options, lineEnd);
@@ -324,11 +326,13 @@ void TestSourceHighlighter::marksAgreeAfterEditsWhileChecking()
             = (rng() & 1) ? tesselvo::LineEnd::CrLf : tesselvo::LineEnd::Lf;
         tesselvo::PageOptions options;
         options.commandsOnly = rng() % 3 == 0;
+        tesselvo::PageSettings settings;
+        settings.setOptions(options);
+        settings.setLineEnd(lineEnd);
         QTextDocument document;
         SourceHighlighter highlighter(&document);
         highlighter.setStepLines(1 + int(rng() % 3));
-        highlighter.setPageOptions(options);
-        highlighter.setLineEnd(lineEnd);
+        highlighter.follow(settings);
         document.setPlainText(randomText(rng, 10 + int(rng() % 40)));
         for (int edit = int(rng() % 8); edit > 0; --edit) {
             for (int steps = int(rng() % 3); steps > 0; --steps)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Each room includes only its own headers and those of the rooms below it:
 #   compiler/, files/, shell/   nothing but themselves
-#   editor/                     compiler/, files/, shell/
+#   document/                   compiler/, files/, shell/
+#   editor/, preview/           document/ and what it may use
 #   notice/                     shell/, files/
 #   app/                        all of the above
 #   cli/                        compiler/
@@ -15,9 +16,11 @@ declare -A may=(
     [compiler]="compiler"
     [files]="files"
     [shell]="shell"
-    [editor]="editor compiler files shell"
+    [document]="document compiler files shell"
+    [editor]="editor document compiler files shell"
+    [preview]="preview document compiler files shell"
     [notice]="notice shell files"
-    [app]="app editor notice compiler files shell"
+    [app]="app editor preview document notice compiler files shell"
     [cli]="cli compiler"
 )
 rooms="${!may[*]}"

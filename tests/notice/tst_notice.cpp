@@ -1,10 +1,7 @@
-#include "addresses.h"
 #include "fakeplatform.h"
 #include "gbkconv.h"
 #include "httpfixture.h"
-#include "mainwindow.h"
 #include "notice.h"
-#include "programexit.h"
 #include "proxyfixture.h"
 
 #include <QElapsedTimer>
@@ -52,6 +49,7 @@ struct NoticeSeen
     bool returnedAtOnce = false; // checkNotice() came back before the check ended
     bool ended = false;
     std::chrono::milliseconds took {0};
+    QString appName; // the check's, from which the page names are made
     bool typedWhileChecking = false; // a key pressed at the start arrived first
     bool ownLoopSeen = false; // something in the check ran an event loop of its own
 };
@@ -87,10 +85,8 @@ private slots:
     void pagesCutAtSizeLimit();
     void noticeWindowLayout();
     void emptyAddressFetchesNothing();
-    void builtInAddressesEmptyStartQuietly();
     void homePage_data();
     void homePage();
-    void programNameReleasedAtExit();
 
 private:
     NoticeSeen runCheck(const QString &base, std::chrono::milliseconds timeout = 3000ms);
@@ -143,6 +139,7 @@ NoticeSeen TestNotice::runCheck(const QString &base, std::chrono::milliseconds t
     connect(check, &tesselvo::NoticeCheck::finished, check, [&] {
         seen.took = std::chrono::milliseconds(clock.elapsed());
         seen.ended = true;
+        seen.appName = check->appName();
     });
     connect(editor, &QLineEdit::textEdited, check, [&] { seen.typedWhileChecking = !seen.ended; });
     // A check that waited in an event loop of its own would have this timer
@@ -573,17 +570,7 @@ void TestNotice::emptyAddressFetchesNothing()
     const NoticeSeen seen = runCheck(QString());
     QVERIFY(!seen.shown);
     QVERIFY(server->requests.isEmpty());
-    QCOMPARE(tesselvo::appName(), QStringLiteral("TesselvoV131"));
-}
-
-void TestNotice::builtInAddressesEmptyStartQuietly()
-{
-    if (tesselvo::kHomePageAddress[0] || tesselvo::kNoticeBaseAddress[0])
-        QSKIP("this build names a home page or notice server");
-    tesselvo::MainWindow window(*platform);
-    window.onMainWindowCreated();
-    QVERIFY(platform->openedUrls.isEmpty());
-    QVERIFY(platform->dialogsShown.isEmpty());
+    QCOMPARE(seen.appName, QStringLiteral("TesselvoV131"));
 }
 
 void TestNotice::homePage_data()
@@ -604,14 +591,6 @@ void TestNotice::homePage()
     QFETCH(QList<QUrl>, opened);
     tesselvo::launchHomePage(*platform, address);
     QCOMPARE(platform->openedUrls, opened);
-}
-
-void TestNotice::programNameReleasedAtExit()
-{
-    runCheck(QString());
-    QCOMPARE(tesselvo::appName(), QStringLiteral("TesselvoV131"));
-    tesselvo::onProgramExit();
-    QVERIFY(tesselvo::appName().isEmpty());
 }
 
 QTEST_MAIN(TestNotice)

@@ -1,14 +1,28 @@
 #pragma once
 
-#include "pagepreview.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace tesselvo {
+
+// A text of the page as the person sees it: its characters without white
+// space, and how many texts that read the same come before it in the page.
+struct PageTextPlace
+{
+    QString text;
+    int occurrence = 0;
+
+    bool operator==(const PageTextPlace &o) const
+    {
+        return text == o.text && occurrence == o.occurrence;
+    }
+};
+
 
 // The texts of a page, where a browser shows characters: the bytes between
 // its tags, outside comments, scripts and styles. Each is known by what it

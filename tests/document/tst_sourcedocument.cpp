@@ -7,7 +7,7 @@
 #include "pathbytes.h"
 #include "recoveryfile.h"
 #include "recoverywriter.h"
-#include "settings.h"
+#include "appsettings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -709,7 +709,7 @@ void TestSourceDocument::namesThatAreNotUtf8()
     QVERIFY(document->save());
     QCOMPARE(readBytes(file), gbk(QStringLiteral("页<开始>\n")));
     QCOMPARE(document->recentFiles().value(0), path);
-    const QString settingsFile = tesselvo::programSettings()->fileName();
+    const QString settingsFile = tesselvo::AppSettings().fileName();
     QVERIFY2(readFile(settingsFile).contains("/%D6%D0%CE%C4/%D2%B3.rrr"),
              readFile(settingsFile).constData());
 

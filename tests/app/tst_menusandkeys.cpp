@@ -21,7 +21,7 @@
 
 using tesselvo::MainWindow;
 
-class TestComfort : public WindowTest
+class TestMenusAndKeys : public WindowTest
 {
     Q_OBJECT
 
@@ -46,22 +46,22 @@ private:
 };
 
 // Sets 网页选项 as a person would.
-void TestComfort::chooseOptions(bool declare, bool utf8, bool commandsOnly)
+void TestMenusAndKeys::chooseOptions(bool declare, bool utf8, bool commandsOnly)
 {
     tickPageOptions(*platform, declare, utf8, commandsOnly);
     window->onPageOptions();
     platform->onDialog = nullptr;
 }
 
-QByteArray TestComfort::compiled(const QString &text)
+QByteArray TestMenusAndKeys::compiled(const QString &text)
 {
     editor()->setPlainText(text);
     platform->fileAnswers << dir->filePath(QStringLiteral("page"));
-    window->onCompilePage();
+    window->pages().compile();
     return readFile(dir->filePath(QStringLiteral("page.htm")));
 }
 
-void TestComfort::drop(const QUrl &url)
+void TestMenusAndKeys::drop(const QUrl &url)
 {
     QMimeData data;
     data.setUrls({url});
@@ -74,7 +74,7 @@ void TestComfort::drop(const QUrl &url)
 }
 
 // The options outlast the window; the marks show only what will change.
-void TestComfort::pageOptionsKeptAndMarksFollow()
+void TestMenusAndKeys::pageOptionsKeptAndMarksFollow()
 {
     const auto markedInText = [this] {
         editor()->setPlainText(QStringLiteral("硬链接"));
@@ -104,7 +104,7 @@ void TestComfort::pageOptionsKeptAndMarksFollow()
     QVERIFY(!markedInText());
 }
 
-void TestComfort::shortcutsReachHandlers_data()
+void TestMenusAndKeys::shortcutsReachHandlers_data()
 {
     QTest::addColumn<QKeySequence>("keys");
     QTest::addColumn<QString>("dialog"); // the file dialog asked for, or none
@@ -118,7 +118,7 @@ void TestComfort::shortcutsReachHandlers_data()
 }
 
 // Pressed while typing in the editor, as a person does.
-void TestComfort::shortcutsReachHandlers()
+void TestMenusAndKeys::shortcutsReachHandlers()
 {
     QFETCH(QKeySequence, keys);
     QFETCH(QString, dialog);
@@ -133,7 +133,7 @@ void TestComfort::shortcutsReachHandlers()
     QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>"));
 }
 
-void TestComfort::droppedSourceOpens_data()
+void TestMenusAndKeys::droppedSourceOpens_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("exists");
@@ -148,7 +148,7 @@ void TestComfort::droppedSourceOpens_data()
 
 // Through the same steps as 打开, warnings included; other files are left to
 // the editor's own handling of drops.
-void TestComfort::droppedSourceOpens()
+void TestMenusAndKeys::droppedSourceOpens()
 {
     QFETCH(QString, name);
     QFETCH(bool, exists);
@@ -177,7 +177,7 @@ void TestComfort::droppedSourceOpens()
 }
 
 // Ctrl+N and Ctrl+Q ask about unsaved changes; 取消 keeps text and window.
-void TestComfort::newAndQuitAskFirst()
+void TestMenusAndKeys::newAndQuitAskFirst()
 {
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -200,7 +200,7 @@ void TestComfort::newAndQuitAskFirst()
 }
 
 // The menus' texts have no "&"; Alt and the letter open them all the same.
-void TestComfort::altKeysOpenMenus()
+void TestMenusAndKeys::altKeysOpenMenus()
 {
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -225,7 +225,7 @@ void TestComfort::altKeysOpenMenus()
 // F6 and Shift+F6 go round tree, editor and list; Tab stays in the editor
 // as a tab. The focused pane wears a frame; the others show their
 // selections in grey.
-void TestComfort::f6MovesBetweenPanes()
+void TestMenusAndKeys::f6MovesBetweenPanes()
 {
     auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("树型框1"));
     auto *list = window->findChild<QListWidget *>(QStringLiteral("列表框1"));
@@ -260,7 +260,7 @@ void TestComfort::f6MovesBetweenPanes()
 
 // The list takes Enter as a double-click; either way typing goes on in the
 // editor after the word.
-void TestComfort::suggestionByKeyboard()
+void TestMenusAndKeys::suggestionByKeyboard()
 {
     auto *list = window->findChild<QListWidget *>(QStringLiteral("列表框1"));
     window->activateWindow();
@@ -278,12 +278,12 @@ void TestComfort::suggestionByKeyboard()
 
 // After a save or a compile the state line names the file written, until
 // the text changes.
-void TestComfort::stateLineSaysWhatWasDone()
+void TestMenusAndKeys::stateLineSaysWhatWasDone()
 {
     auto *state = window->findChild<QLabel *>(QStringLiteral("标签4"));
     editor()->setPlainText(QStringLiteral("<开始>"));
     platform->fileAnswers << dir->filePath(QStringLiteral("page"));
-    window->onCompilePage();
+    window->pages().compile();
     QVERIFY2(state->toolTip().startsWith(QStringLiteral("网页已保存到 ")),
              qPrintable(state->text()));
     QVERIFY2(state->toolTip().endsWith(QDir::toNativeSeparators(dir->filePath("page.htm"))),
@@ -305,11 +305,11 @@ void TestComfort::stateLineSaysWhatWasDone()
 
 // With no program on the desktop to open them, the preview and the colour
 // chart are not opened in silence.
-void TestComfort::openingFailureSaid()
+void TestMenusAndKeys::openingFailureSaid()
 {
     platform->openingFails = true;
     editor()->setPlainText(QStringLiteral("<开始>"));
-    window->onPreviewPage();
+    window->pages().openInBrowser();
     window->onShowColourChart();
     QCOMPARE(platform->warnings.size(), 2);
     QCOMPARE(platform->openedUrls.size(), 2);
@@ -324,7 +324,7 @@ void TestComfort::openingFailureSaid()
 
 // A UTF-8 page always says its encoding: ticking UTF-8 ticks 写明编码 and
 // holds it; unticked again, the box is free.
-void TestComfort::utf8PageDeclaresItsEncoding()
+void TestMenusAndKeys::utf8PageDeclaresItsEncoding()
 {
     platform->onDialog = [](QDialog &dialog) {
         auto *declare = dialog.findChild<QCheckBox *>(QStringLiteral("declareCharset"));
@@ -341,9 +341,9 @@ void TestComfort::utf8PageDeclaresItsEncoding()
         return int(QDialog::Accepted);
     };
     window->onPageOptions();
-    QVERIFY(window->pages().options().utf8);
-    QVERIFY(window->pages().options().declareCharset);
+    QVERIFY(window->document().pageSettings().options().utf8);
+    QVERIFY(window->document().pageSettings().options().declareCharset);
 }
 
-QTEST_MAIN(TestComfort)
-#include "tst_comfort.moc"
+QTEST_MAIN(TestMenusAndKeys)
+#include "tst_menusandkeys.moc"

@@ -1,10 +1,8 @@
 #include "pageactions.h"
 
 #include "controls.h"
-#include "pageoptionsdialog.h"
 #include "pathbytes.h"
 #include "platform.h"
-#include "settings.h"
 #include "sourcedocument.h"
 #include "wholefile.h"
 
@@ -29,8 +27,7 @@ std::string_view view(const QByteArray &bytes)
 } // namespace
 
 PageActions::PageActions(SourceDocument &document, Platform &platform, QWidget *owner)
-    : QObject(owner), m_document(document), m_platform(platform), m_owner(owner),
-      m_options(PageOptionsDialog::load(*programSettings()))
+    : QObject(owner), m_document(document), m_platform(platform), m_owner(owner)
 {
     通用对话框3
         = fileDialog(owner, "通用对话框3", QStringLiteral("编译成网页"), QFileDialog::AcceptSave,
@@ -62,11 +59,10 @@ std::optional<QByteArray> PageActions::madePage(const PageOptions &options, cons
 
 void PageActions::compile()
 {
-    std::optional<QByteArray> page = madePage(m_options, QStringLiteral("无法编译成网页：%1"));
+    std::optional<QByteArray> page = madePage(m_document.pageSettings().options(), QStringLiteral("无法编译成网页：%1"));
     if (!page)
         return;
     m_pageText = std::move(*page);
-    emit compiled(m_pageText);
     if (const std::optional<QString> path = m_document.writeThroughDialog(
             *通用对话框3, SourceDocument::Folder::Page, QStringLiteral(".htm"), m_pageText,
             QStringLiteral("无法写入网页文件“%1”：%2")))
@@ -78,9 +74,9 @@ void PageActions::compile()
 // never shows an older one from its cache. It always says its encoding, and
 // its relative addresses lead to the source's folder (else the last page's,
 // else the home folder), so the page's own pictures show.
-void PageActions::preview()
+void PageActions::openInBrowser()
 {
-    PageOptions options = m_options;
+    PageOptions options = m_document.pageSettings().options();
     options.declareCharset = true;
     std::optional<QByteArray> page = madePage(options, QStringLiteral("无法预览网页：%1"));
     if (!page)
@@ -122,18 +118,6 @@ void PageActions::preview()
                                "或它没能启动。")
                     .arg(QDir::toNativeSeparators(path)));
     });
-}
-
-// How pages are made, kept for the next start; the marks follow at once.
-void PageActions::chooseOptions()
-{
-    PageOptionsDialog dialog(m_owner);
-    dialog.setOptions(m_options);
-    if (m_platform.runDialog(dialog) != QDialog::Accepted)
-        return;
-    m_options = dialog.options();
-    PageOptionsDialog::save(*programSettings(), m_options);
-    emit optionsChanged(m_options);
 }
 
 } // namespace tesselvo

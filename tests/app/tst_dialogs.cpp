@@ -38,7 +38,7 @@ struct LabelSeen
 
 } // namespace
 
-class TestWindows : public WindowTest
+class TestDialogs : public WindowTest
 {
     Q_OBJECT
 
@@ -48,9 +48,6 @@ private slots:
     void helpWindowFonts_data();
     void helpWindowFonts();
     void aboutTitleChangesColour();
-    void namedFontsFallBackToInstalledFaces_data();
-    void namedFontsFallBackToInstalledFaces();
-
     void blockingWindowsStayInView_data();
     void blockingWindowsStayInView();
 
@@ -74,7 +71,7 @@ private:
     QString chartPath() const { return dir->filePath(QStringLiteral("文档/tubiao.bmp")); }
 };
 
-void TestWindows::helpWindows_data()
+void TestDialogs::helpWindows_data()
 {
     QTest::addColumn<Handler>("handler");
     QTest::addColumn<bool>("owned");
@@ -107,7 +104,7 @@ void TestWindows::helpWindows_data()
 
 // Each window is modal, at 50,50, with its labels where the help was laid out;
 // markup-like text such as <开始> shows as written.
-void TestWindows::helpWindows()
+void TestDialogs::helpWindows()
 {
     QFETCH(Handler, handler);
     QFETCH(bool, owned);
@@ -134,7 +131,7 @@ void TestWindows::helpWindows()
     QCOMPARE(platform->dialogsShown.size(), 1);
 }
 
-void TestWindows::helpWindowFonts_data()
+void TestDialogs::helpWindowFonts_data()
 {
     QTest::addColumn<Handler>("handler");
     QTest::addColumn<QString>("label");
@@ -148,7 +145,7 @@ void TestWindows::helpWindowFonts_data()
                                  << "方正舒体" << 29 << Qt::Alignment(Qt::AlignCenter);
 }
 
-void TestWindows::helpWindowFonts()
+void TestDialogs::helpWindowFonts()
 {
     QFETCH(Handler, handler);
     QFETCH(QString, label);
@@ -168,7 +165,7 @@ void TestWindows::helpWindowFonts()
     QCOMPARE(platform->dialogsShown.size(), 1);
 }
 
-void TestWindows::aboutTitleChangesColour()
+void TestDialogs::aboutTitleChangesColour()
 {
     platform->answerWindows([&](QDialog &dialog) {
         auto *about = qobject_cast<tesselvo::AboutWindow *>(&dialog);
@@ -191,31 +188,7 @@ void TestWindows::aboutTitleChangesColour()
     QCOMPARE(platform->dialogsShown, QStringList {QStringLiteral("aboutWindow")});
 }
 
-void TestWindows::namedFontsFallBackToInstalledFaces_data()
-{
-    QTest::addColumn<QString>("face");
-    QTest::addColumn<QString>("installed");
-    QTest::newRow("华文行楷") << "华文行楷"
-                              << "AR PL UKai CN";
-    QTest::newRow("方正舒体") << "方正舒体"
-                              << "AR PL UKai CN";
-    QTest::newRow("仿宋_GB2312") << "仿宋_GB2312"
-                                 << "AR PL UKai CN";
-    QTest::newRow("宋体") << "宋体"
-                          << "AR PL UMing CN";
-}
-
-// The build machine has the Debian stand-ins and none of the Windows faces.
-void TestWindows::namedFontsFallBackToInstalledFaces()
-{
-    QFETCH(QString, face);
-    QFETCH(QString, installed);
-    const QFont font = tesselvo::namedFont(face, 19, true);
-    QCOMPARE(QFontInfo(font).family(), installed);
-    QCOMPARE(QFontInfo(font).pixelSize(), 19);
-}
-
-void TestWindows::blockingWindowsStayInView_data()
+void TestDialogs::blockingWindowsStayInView_data()
 {
     QTest::addColumn<Handler>("handler");
     QTest::newRow("edit format") << &MainWindow::onShowEditFormat;
@@ -227,7 +200,7 @@ void TestWindows::blockingWindowsStayInView_data()
 
 // Windows that block the main window offer no minimising, and where a window
 // manager minimises one all the same it comes straight back.
-void TestWindows::blockingWindowsStayInView()
+void TestDialogs::blockingWindowsStayInView()
 {
     QFETCH(Handler, handler);
     const auto check = [](QWidget &blocker) {
@@ -254,7 +227,7 @@ void TestWindows::blockingWindowsStayInView()
     QCOMPARE(platform->dialogsShown.size(), 1);
 }
 
-void TestWindows::fontChoiceCarriedOver()
+void TestDialogs::fontChoiceCarriedOver()
 {
     const QString text = QStringLiteral("<开始>\n保留原文");
     editor()->setPlainText(text);
@@ -305,7 +278,7 @@ void TestWindows::fontChoiceCarriedOver()
     window->onChooseFont();
 }
 
-void TestWindows::fontChoiceCancelled()
+void TestDialogs::fontChoiceCancelled()
 {
     const QFont before = editor()->font();
     const QColor colourBefore = editor()->palette().color(QPalette::Text);
@@ -322,7 +295,7 @@ void TestWindows::fontChoiceCancelled()
 }
 
 // Smaller than the main window, centred over it, not resizable.
-void TestWindows::fontDialogCompactOverMainWindow()
+void TestDialogs::fontDialogCompactOverMainWindow()
 {
     platform->answerWindows([&](QDialog &dialog) {
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -342,7 +315,7 @@ void TestWindows::fontDialogCompactOverMainWindow()
 
 // The sample shows Chinese and Latin text as the editor will: in the face,
 // size, style and colour handed in, and in what the user then changes.
-void TestWindows::fontSampleShowsChoice()
+void TestDialogs::fontSampleShowsChoice()
 {
     tesselvo::FontColourDialog dialog;
     auto *sample = dialog.findChild<QLabel *>(QStringLiteral("sample"));
@@ -377,7 +350,7 @@ void TestWindows::fontSampleShowsChoice()
 // Typing a name that an existing file starts with opens the name completer's
 // list; when Return accepts the dialog, no list of it stays on screen, not
 // even one that opens late.
-void TestWindows::fileDialogLeavesNoPopup()
+void TestDialogs::fileDialogLeavesNoPopup()
 {
     QFile existing(dir->filePath(QStringLiteral("page.rrr")));
     QVERIFY(existing.open(QIODevice::WriteOnly));
@@ -423,7 +396,7 @@ void TestWindows::fileDialogLeavesNoPopup()
 
 // The documents folder does not exist yet; it is made, the chart written
 // exactly, and the desktop asked to open that file.
-void TestWindows::colourChartWrittenAndOpened()
+void TestDialogs::colourChartWrittenAndOpened()
 {
     window->onShowColourChart();
     QCOMPARE(platform->warnings, QStringList());
@@ -433,7 +406,7 @@ void TestWindows::colourChartWrittenAndOpened()
     QCOMPARE(platform->openedUrls, QList<QUrl> {QUrl::fromLocalFile(chartPath())});
 }
 
-void TestWindows::colourChartOverwritten()
+void TestDialogs::colourChartOverwritten()
 {
     QVERIFY(QDir().mkpath(platform->documents));
     QFile changed(chartPath());
@@ -447,7 +420,7 @@ void TestWindows::colourChartOverwritten()
     QCOMPARE(platform->openedUrls.size(), 2);
 }
 
-void TestWindows::colourChartUnwritable()
+void TestDialogs::colourChartUnwritable()
 {
     // A plain file where the documents folder should be: nothing can be
     // written under it, not even by root.
@@ -464,7 +437,7 @@ void TestWindows::colourChartUnwritable()
 }
 
 // Like the other settings, the font and colour outlast the window.
-void TestWindows::fontChoiceKeptBetweenRuns()
+void TestDialogs::fontChoiceKeptBetweenRuns()
 {
     QFont chosen = editor()->font();
     chosen.setPointSize(21);
@@ -486,7 +459,7 @@ void TestWindows::fontChoiceKeptBetweenRuns()
     QCOMPARE(editor()->palette().color(QPalette::Text), colour);
 }
 
-void TestWindows::unreadableColourRefused_data()
+void TestDialogs::unreadableColourRefused_data()
 {
     QTest::addColumn<QColor>("colour");
     QTest::addColumn<bool>("taken");
@@ -500,7 +473,7 @@ void TestWindows::unreadableColourRefused_data()
 
 // 确定 does not take a colour the text could not be read in; a line says
 // why, and goes once the colour reads.
-void TestWindows::unreadableColourRefused()
+void TestDialogs::unreadableColourRefused()
 {
     QFETCH(QColor, colour);
     QFETCH(bool, taken);
@@ -524,7 +497,7 @@ void TestWindows::unreadableColourRefused()
 
 // A typed face that is not installed is not taken; an installed one is, in
 // any letter case.
-void TestWindows::faceBoxTakesInstalledFacesOnly()
+void TestDialogs::faceBoxTakesInstalledFacesOnly()
 {
     tesselvo::FontColourDialog dialog(window);
     dialog.setCurrent(editor()->font(), Qt::black);
@@ -547,7 +520,7 @@ void TestWindows::faceBoxTakesInstalledFacesOnly()
 
 // Wide enough at first for every column; then the size the user leaves a
 // file dialog at, for all of them and at the next start.
-void TestWindows::fileDialogSizeKept()
+void TestDialogs::fileDialogSizeKept()
 {
     auto *save = window->findChild<QFileDialog *>(QStringLiteral("通用对话框1"));
     auto *open = window->findChild<QFileDialog *>(QStringLiteral("通用对话框2"));
@@ -567,5 +540,5 @@ void TestWindows::fileDialogSizeKept()
     page->hide();
 }
 
-QTEST_MAIN(TestWindows)
-#include "tst_windows.moc"
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

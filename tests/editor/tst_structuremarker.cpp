@@ -3,7 +3,7 @@
 
 #include "formatat.h"
 #include "sourcehighlighter.h"
-#include "structurecheck.h"
+#include "structuremarker.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -15,10 +15,10 @@
 using tesselvo::LineEnd;
 using tesselvo::PageOptions;
 using tesselvo::SourceHighlighter;
-using tesselvo::StructureCheck;
+using tesselvo::StructureMarker;
 using tesselvo::StructureMark;
 
-class TestStructureCheck : public QObject
+class TestStructureMarker : public QObject
 {
     Q_OBJECT
 
@@ -47,7 +47,7 @@ QList<StructureMark> marksReady(QSignalSpy &spy)
 // Places counted by hand in UTF-16 units of the text: the head line is 28
 // units and its line end one more, so the second line starts at 29; a
 // character outside the BMP takes two units (and one "?" byte in GBK).
-void TestStructureCheck::placesInTheText_data()
+void TestStructureMarker::placesInTheText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("lineEnd");
@@ -64,7 +64,7 @@ void TestStructureCheck::placesInTheText_data()
                                     << int(LineEnd::Lf) << 29 + 4 << 2;
 }
 
-void TestStructureCheck::placesInTheText()
+void TestStructureMarker::placesInTheText()
 {
     QFETCH(QString, text);
     QFETCH(int, lineEnd);
@@ -81,12 +81,12 @@ void TestStructureCheck::placesInTheText()
 
 // Typing restarts the pause: no check while the keystrokes come, one for
 // the burst once they stop.
-void TestStructureCheck::runsAfterAPauseOnly()
+void TestStructureMarker::runsAfterAPauseOnly()
 {
     QTextDocument document;
-    StructureCheck check(&document);
+    StructureMarker check(&document);
     check.setPause(60 * 1000);
-    QSignalSpy ready(&check, &StructureCheck::marksReady);
+    QSignalSpy ready(&check, &StructureMarker::marksReady);
     QTextCursor cursor(&document);
     cursor.insertText(kHead + kTail);
     int at = 29;
@@ -107,12 +107,12 @@ void TestStructureCheck::runsAfterAPauseOnly()
 
 // The text taken for a check changed before its findings came back: they
 // are not handed on, and the text as it now stands is checked instead.
-void TestStructureCheck::dropsFindingsOfAChangedText()
+void TestStructureMarker::dropsFindingsOfAChangedText()
 {
     QTextDocument document;
-    StructureCheck check(&document);
+    StructureMarker check(&document);
     check.setPause(60 * 1000);
-    QSignalSpy ready(&check, &StructureCheck::marksReady);
+    QSignalSpy ready(&check, &StructureMarker::marksReady);
     document.setPlainText(kHead + QStringLiteral("<表格>\n") + kTail);
     check.checkNow();
     QVERIFY(check.busy());
@@ -126,15 +126,15 @@ void TestStructureCheck::dropsFindingsOfAChangedText()
     QCOMPARE(ready.count(), 0);
 }
 
-void TestStructureCheck::longTextOnRequestOnly()
+void TestStructureMarker::longTextOnRequestOnly()
 {
     QTextDocument document;
-    StructureCheck check(&document);
+    StructureMarker check(&document);
     check.setPause(100);
-    QSignalSpy ready(&check, &StructureCheck::marksReady);
-    QSignalSpy waiting(&check, &StructureCheck::waitingForRequest);
+    QSignalSpy ready(&check, &StructureMarker::marksReady);
+    QSignalSpy waiting(&check, &StructureMarker::waitingForRequest);
     document.setPlainText(kHead + QStringLiteral("<表格>")
-                          + QString(StructureCheck::kAutomaticLimit, QLatin1Char('x')) + kTail);
+                          + QString(StructureMarker::kAutomaticLimit, QLatin1Char('x')) + kTail);
     QVERIFY(!check.automatic());
     QVERIFY(waiting.wait(5000));
     QCOMPARE(ready.count(), 0);
@@ -148,12 +148,12 @@ void TestStructureCheck::longTextOnRequestOnly()
 // Tables nested in cells 32,000 deep (once the editor's end, twenty
 // seconds after such a page was opened, and at every start that restored
 // it): the check, made after a pause as while typing, says it did not look.
-void TestStructureCheck::deepNestingSaysSo()
+void TestStructureMarker::deepNestingSaysSo()
 {
     QTextDocument document;
-    StructureCheck check(&document);
+    StructureMarker check(&document);
     check.setPause(10);
-    QSignalSpy ready(&check, &StructureCheck::marksReady);
+    QSignalSpy ready(&check, &StructureMarker::marksReady);
     document.setPlainText(kHead + QStringLiteral("<表格><加行><加列>").repeated(32000) + kTail);
     QVERIFY(check.automatic());
     QVERIFY(ready.wait(60000));
@@ -165,7 +165,7 @@ void TestStructureCheck::deepNestingSaysSo()
 
 // The mark of its own, with the message for its tooltip; a word finding at
 // the same place keeps its own.
-void TestStructureCheck::marksWithTheMessage()
+void TestStructureMarker::marksWithTheMessage()
 {
     QTextDocument document;
     SourceHighlighter highlighter(&document);
@@ -203,5 +203,5 @@ void TestStructureCheck::marksWithTheMessage()
         QCOMPARE(formatAt(document, at).toolTip(), QString());
 }
 
-QTEST_MAIN(TestStructureCheck)
-#include "tst_structurecheck.moc"
+QTEST_MAIN(TestStructureMarker)
+#include "tst_structuremarker.moc"

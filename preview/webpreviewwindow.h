@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pagepreview.h"
+#include "previewwindow.h"
 
 #include <QDateTime>
 #include <QUrl>
@@ -29,7 +29,7 @@ class PreviewSchemeHandler;
 // when that process dies the window says so and offers to load the page
 // again; when it stops answering while scripts run, it is ended and the
 // page shown again without them.
-class PreviewWindow : public PagePreview
+class WebPreviewWindow : public PreviewWindow
 {
     Q_OBJECT
 
@@ -38,8 +38,8 @@ public:
     // to be shown, is taken to be held by a script that does not end.
     static constexpr int kAnswerWaitMs = 2000;
 
-    explicit PreviewWindow(Platform &platform, QWidget *parent = nullptr);
-    ~PreviewWindow() override;
+    explicit WebPreviewWindow(Platform &platform, QWidget *parent = nullptr);
+    ~WebPreviewWindow() override;
 
     void showPage(const QByteArray &page, const QByteArray &charset,
                   const QString &folder) override;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "appsettings.h"
 #include "gbktext.h"
+#include "pagesettings.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -40,7 +42,7 @@ public:
     static constexpr int kRecoveryDelayMs = 2000;
 
     // Which kind of file a dialog is for: each has its last folder.
-    enum class Folder { Source, Page };
+    using Folder = AppSettings::Folder;
 
     // `owner` owns the open and save dialogs (通用对话框2, 通用对话框1) and
     // the messages.
@@ -50,9 +52,13 @@ public:
     // The source file the text was last opened from or saved to; empty for a
     // new text.
     QString path() const { return m_path; }
+    // The editor's text this document is the life of.
+    QTextDocument *text() const { return m_text; }
     // Whether the text differs from what was last opened or saved.
     bool isModified() const;
-    LineEnd lineEnd() const { return m_lineEnd; }
+    LineEnd lineEnd() const { return m_pageSettings->lineEnd(); }
+    // How the text's page is made: the page options and the line ends.
+    PageSettings &pageSettings() const { return *m_pageSettings; }
 
     // 打开: asks for a file and opens it.
     void openThroughDialog();
@@ -108,8 +114,6 @@ public:
 signals:
     // The file's name or the unsaved state changed.
     void stateChanged();
-    // Saves write these line ends from now on.
-    void lineEndChanged(LineEnd lineEnd);
     // The whole text was replaced by an opened or recovered one.
     void textReplaced();
     void recentFilesChanged();
@@ -137,7 +141,7 @@ private:
     QFileDialog *通用对话框2 = nullptr; // open source
 
     QString m_path;
-    LineEnd m_lineEnd = LineEnd::Lf;
+    PageSettings *m_pageSettings; // the line ends saves write, with the page options
     // Unsaved text goes to the recovery file a little after it changed.
     QTimer *m_recoveryTimer = nullptr;
     std::unique_ptr<RecoveryFile> m_recovery;

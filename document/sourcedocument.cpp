@@ -1,12 +1,12 @@
 #include "sourcedocument.h"
 
+#include "appsettings.h"
 #include "controls.h"
 #include "decodingreader.h"
 #include "pathbytes.h"
 #include "platform.h"
 #include "recoveryfile.h"
 #include "recoverywriter.h"
-#include "settings.h"
 #include "wholefile.h"
 
 #include <QDir>
@@ -20,12 +20,6 @@
 namespace tesselvo {
 
 namespace {
-
-constexpr char16_t kRecentKey[] = u"files/recent";
-// The folders the file dialogs were last used in: one for source files, one
-// for pages.
-constexpr char16_t kSourceFolderKey[] = u"folders/source";
-constexpr char16_t kPageFolderKey[] = u"folders/page";
 
 // Files are read and decoded this much at a time: the pieces decoded ahead
 // of the editor, each held as up to twice as many UTF-16 units, add to the
@@ -54,16 +48,11 @@ QString recoveryFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-QString folderKey(SourceDocument::Folder folder)
-{
-    return QString::fromUtf16(folder == SourceDocument::Folder::Page ? kPageFolderKey
-                                                                     : kSourceFolderKey);
-}
-
 } // namespace
 
 SourceDocument::SourceDocument(QTextDocument *text, Platform &platform, QWidget *owner)
-    : QObject(owner), m_text(text), m_platform(platform), m_owner(owner)
+    : QObject(owner), m_text(text), m_platform(platform), m_owner(owner),
+      m_pageSettings(new PageSettings(PageSettings::Kept::BetweenRuns, this))
 {
     const QStringList sourceFilters
         = {QStringLiteral("源文件 (*.rrr)"), QStringLiteral("所有文件 (*)")};
@@ -166,10 +155,10 @@ void SourceDocument::openRecent(const QString &path)
         return;
     }
     {
-        const auto store = programSettings();
-        QStringList recent = store->value(kRecentKey).toStringList();
+        AppSettings settings;
+        QStringList recent = settings.recentFiles();
         recent.removeAll(recentEntry(path));
-        store->setValue(kRecentKey, recent);
+        settings.setRecentFiles(recent);
     }
     emit recentFilesChanged();
     m_platform.showWarning(m_owner,
@@ -272,13 +261,12 @@ void SourceDocument::setPath(const QString &path)
 
 void SourceDocument::setLineEnd(LineEnd lineEnd)
 {
-    m_lineEnd = lineEnd;
-    emit lineEndChanged(lineEnd);
+    m_pageSettings->setLineEnd(lineEnd);
 }
 
 std::optional<QByteArray> SourceDocument::encoded(const QString &refusal)
 {
-    EncodedText source = encodeGbk(m_text->toPlainText(), m_lineEnd);
+    EncodedText source = encodeGbk(m_text->toPlainText(), lineEnd());
     if (source.error) {
         m_platform.showWarning(m_owner, refusal.arg(source.error->message()));
         return std::nullopt;
@@ -331,7 +319,7 @@ std::optional<QString> SourceDocument::writeThroughDialog(QFileDialog &dialog, F
 
 QString SourceDocument::rememberedFolder(Folder folder) const
 {
-    return programSettings()->value(folderKey(folder)).toString();
+    return AppSettings().lastFolder(folder);
 }
 
 // Source files are looked for and saved beside the source file in the
@@ -354,12 +342,12 @@ void SourceDocument::proposeFolder(QFileDialog &dialog, Folder folder) const
 
 void SourceDocument::rememberFolder(Folder folder, const QString &chosen) const
 {
-    programSettings()->setValue(folderKey(folder), QFileInfo(chosen).absolutePath());
+    AppSettings().setLastFolder(folder, QFileInfo(chosen).absolutePath());
 }
 
 QStringList SourceDocument::recentFiles() const
 {
-    QStringList recent = programSettings()->value(kRecentKey).toStringList();
+    QStringList recent = AppSettings().recentFiles();
     for (QString &entry : recent)
         entry = recentPath(entry);
     return recent;
@@ -368,13 +356,13 @@ QStringList SourceDocument::recentFiles() const
 void SourceDocument::rememberRecent(const QString &path)
 {
     {
-        const auto store = programSettings();
-        QStringList recent = store->value(kRecentKey).toStringList();
+        AppSettings settings;
+        QStringList recent = settings.recentFiles();
         recent.removeAll(recentEntry(path));
         recent.prepend(recentEntry(path));
         while (recent.size() > kRecentCount)
             recent.removeLast();
-        store->setValue(kRecentKey, recent);
+        settings.setRecentFiles(recent);
     }
     emit recentFilesChanged();
 }
@@ -395,7 +383,7 @@ void SourceDocument::writeRecovery()
         dropRecovery();
         return;
     }
-    m_recoveryWriter->start(m_path, m_lineEnd);
+    m_recoveryWriter->start(m_path, lineEnd());
 }
 
 // A failure is shown once, until a write succeeds again.
@@ -486,7 +474,7 @@ void SourceDocument::restore(std::unique_ptr<LeftRecovery> left)
     emit stateChanged();
     m_restoredFrom = std::move(left);
     m_recoveryTimer->stop();
-    m_recoveryWriter->start(m_path, m_lineEnd);
+    m_recoveryWriter->start(m_path, lineEnd());
 
     QStringList unread;
     if (const std::optional<QString> error = reader->error())

@@ -1,4 +1,4 @@
-#include "previewwindow.h"
+#include "webpreviewwindow.h"
 
 #include "platform.h"
 #include "previewfiles.h"
@@ -193,8 +193,8 @@ private:
     QUrl m_allowed;
 };
 
-PreviewWindow::PreviewWindow(Platform &platform, QWidget *parent)
-    : PagePreview(parent), m_platform(platform),
+WebPreviewWindow::WebPreviewWindow(Platform &platform, QWidget *parent)
+    : PreviewWindow(parent), m_platform(platform),
       m_token(QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ':')
 {
     setWindowFlag(Qt::Window);
@@ -256,11 +256,11 @@ PreviewWindow::PreviewWindow(Platform &platform, QWidget *parent)
     m_loadWait = new QTimer(this);
     m_loadWait->setSingleShot(true);
     m_loadWait->setInterval(kLoadWaitMs);
-    connect(m_loadWait, &QTimer::timeout, this, &PreviewWindow::onLoaded);
+    connect(m_loadWait, &QTimer::timeout, this, &WebPreviewWindow::onLoaded);
     m_answerWait = new QTimer(this);
     m_answerWait->setSingleShot(true);
     m_answerWait->setInterval(kAnswerWaitMs);
-    connect(m_answerWait, &QTimer::timeout, this, &PreviewWindow::checkAnswer);
+    connect(m_answerWait, &QTimer::timeout, this, &WebPreviewWindow::checkAnswer);
     // A page that goes on moving may never say it has finished.
     connect(m_page, &QWebEnginePage::loadProgress, this, [this](int progress) {
             if (progress == 100)
@@ -300,7 +300,7 @@ PreviewWindow::PreviewWindow(Platform &platform, QWidget *parent)
     m_failure->setObjectName(QStringLiteral("进程结束"));
     m_reload = new QPushButton(QStringLiteral("重新载入"), this);
     m_reload->setObjectName(QStringLiteral("重新载入"));
-    connect(m_reload, &QPushButton::clicked, this, &PreviewWindow::reload);
+    connect(m_reload, &QPushButton::clicked, this, &WebPreviewWindow::reload);
     auto *failureRow = new QHBoxLayout;
     failureRow->addWidget(m_failure, 1);
     failureRow->addWidget(m_reload);
@@ -322,7 +322,7 @@ PreviewWindow::PreviewWindow(Platform &platform, QWidget *parent)
 
 // The page before its profile: the engine keeps a profile that a page
 // still uses.
-PreviewWindow::~PreviewWindow()
+WebPreviewWindow::~WebPreviewWindow()
 {
     delete m_view;
     m_view = nullptr;
@@ -331,7 +331,7 @@ PreviewWindow::~PreviewWindow()
 }
 
 // The scheme serves the newest page from now on, even to a load under way.
-void PreviewWindow::showPage(const QByteArray &page, const QByteArray &charset,
+void WebPreviewWindow::showPage(const QByteArray &page, const QByteArray &charset,
                              const QString &folder)
 {
     m_scheme->setPage(page, "text/html;charset=" + charset);
@@ -344,7 +344,7 @@ void PreviewWindow::showPage(const QByteArray &page, const QByteArray &charset,
 
 // Whether the page made from the source is the one shown, not a page of
 // the folder, nor an address the page's script moved to.
-bool PreviewWindow::onPage() const
+bool WebPreviewWindow::onPage() const
 {
     return m_page->url().adjusted(QUrl::RemoveFragment) == PreviewSchemeHandler::pageUrl();
 }
@@ -353,7 +353,7 @@ bool PreviewWindow::onPage() const
 // page until the new one is drawn. A page that moved its own address
 // (history.pushState) or a page of the folder shown meanwhile is left for
 // the preview's own address.
-void PreviewWindow::load()
+void WebPreviewWindow::load()
 {
     const bool again = m_shown && !m_moved && m_failure->isHidden() && onPage();
     m_waiting = false;
@@ -381,7 +381,7 @@ void PreviewWindow::load()
     }
 }
 
-void PreviewWindow::onLoaded()
+void WebPreviewWindow::onLoaded()
 {
     if (!m_failure->isHidden())
         return;
@@ -391,7 +391,7 @@ void PreviewWindow::onLoaded()
         load();
 }
 
-void PreviewWindow::checkAnswer()
+void WebPreviewWindow::checkAnswer()
 {
 
     if (!m_answered && m_scripts->isChecked() && m_failure->isHidden())
@@ -400,7 +400,7 @@ void PreviewWindow::checkAnswer()
 
 // The engine's process is ended and the page shown again, its scripts
 // stopped: a script that never ends would hold the next one too.
-void PreviewWindow::dropUnanswering()
+void WebPreviewWindow::dropUnanswering()
 {
     const qint64 pid = m_page->renderProcessPid();
     if (pid <= 0)
@@ -419,7 +419,7 @@ void PreviewWindow::dropUnanswering()
 #endif
 }
 
-void PreviewWindow::showText(const PageTextPlace &place)
+void WebPreviewWindow::showText(const PageTextPlace &place)
 {
     if (!onPage())
         return;
@@ -429,21 +429,21 @@ void PreviewWindow::showText(const PageTextPlace &place)
                           QWebEngineScript::ApplicationWorld);
 }
 
-void PreviewWindow::setNote(const QString &note)
+void WebPreviewWindow::setNote(const QString &note)
 {
     m_noteText = note;
     m_note->setText(note);
     m_note->setVisible(!note.isEmpty());
 }
 
-void PreviewWindow::setEvent(const QString &text)
+void WebPreviewWindow::setEvent(const QString &text)
 {
     m_event->setText(text);
     m_event->setToolTip(text);
     m_event->setVisible(!text.isEmpty());
 }
 
-void PreviewWindow::setScriptsAllowed(bool allowed)
+void WebPreviewWindow::setScriptsAllowed(bool allowed)
 {
     if (m_scripts->isChecked() == allowed)
         return;
@@ -455,7 +455,7 @@ void PreviewWindow::setScriptsAllowed(bool allowed)
 }
 
 // The page is loaded again, with or without its scripts from the start.
-void PreviewWindow::applyScripts(bool allowed)
+void WebPreviewWindow::applyScripts(bool allowed)
 {
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, allowed);
     if (!m_shown)
@@ -465,16 +465,16 @@ void PreviewWindow::applyScripts(bool allowed)
         load();
 }
 
-void PreviewWindow::closeEvent(QCloseEvent *event)
+void WebPreviewWindow::closeEvent(QCloseEvent *event)
 {
-    PagePreview::closeEvent(event);
+    PreviewWindow::closeEvent(event);
     if (event->isAccepted())
         emit closed();
 }
 
 // A click of the person's own, on the page's drawing surface: the window's
 // script may report one text and one link for it.
-bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
+bool WebPreviewWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view) {
         if (event->type() == QEvent::ChildAdded)
@@ -484,12 +484,12 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
                && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         m_textClick = m_linkClick = QDateTime::currentDateTimeUtc();
     }
-    return PagePreview::eventFilter(watched, event);
+    return PreviewWindow::eventFilter(watched, event);
 }
 
 // Whether a click of the person's own is waiting for its report; it is
 // taken. A report comes within moments of its click, or not at all.
-bool PreviewWindow::takeClick(QDateTime &click)
+bool WebPreviewWindow::takeClick(QDateTime &click)
 {
     constexpr qint64 kReportWaitMs = 3000;
     const bool taken = click.isValid()
@@ -500,7 +500,7 @@ bool PreviewWindow::takeClick(QDateTime &click)
 
 // Pages wait until the person asks for them again; a process ended for not
 // answering is followed at once by the page without its scripts.
-void PreviewWindow::onRenderProcessEnded()
+void WebPreviewWindow::onRenderProcessEnded()
 {
     m_answerWait->stop();
     if (m_dropping) {
@@ -518,7 +518,7 @@ void PreviewWindow::onRenderProcessEnded()
     m_reload->show();
 }
 
-void PreviewWindow::reload()
+void WebPreviewWindow::reload()
 {
     m_failure->hide();
     m_reload->hide();
@@ -529,7 +529,7 @@ void PreviewWindow::reload()
 // source's folder is shown here, in place of the page, until the source
 // changes; anything else (a file of the system, a script's address, a
 // picture of the folder) is opened nowhere.
-void PreviewWindow::openLink(const QUrl &url)
+void WebPreviewWindow::openLink(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme == u"http" || scheme == u"https" || scheme == u"mailto") {
@@ -556,7 +556,7 @@ void PreviewWindow::openLink(const QUrl &url)
                  .arg(shown.left(200)));
 }
 
-void PreviewWindow::showFolderPage(const QUrl &url)
+void WebPreviewWindow::showFolderPage(const QUrl &url)
 {
     setEvent(QStringLiteral("正在显示文件夹里的网页“%1”；源文件一有修改，就回到它的网页。")
                  .arg(QFileInfo(url.path()).fileName()));
@@ -564,7 +564,7 @@ void PreviewWindow::showFolderPage(const QUrl &url)
     m_page->setUrl(url);
 }
 
-void PreviewWindow::onConsoleMessage(const QString &message)
+void WebPreviewWindow::onConsoleMessage(const QString &message)
 {
     if (!message.startsWith(QString::fromLatin1(m_token)))
         return;

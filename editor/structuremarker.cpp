@@ -1,4 +1,4 @@
-#include "structurecheck.h"
+#include "structuremarker.h"
 
 #include "structure.h"
 
@@ -67,55 +67,45 @@ QList<StructureMark> structureMarks(const QString &text, LineEnd lineEnd,
     return marks;
 }
 
-StructureCheck::StructureCheck(QTextDocument *document)
+StructureMarker::StructureMarker(QTextDocument *document)
     : QObject(document), m_document(document), m_pause(new QTimer(this))
 {
     qRegisterMetaType<StructureMark>();
     m_pause->setSingleShot(true);
     m_pause->setInterval(kPauseMs);
-    connect(m_pause, &QTimer::timeout, this, &StructureCheck::onPause);
+    connect(m_pause, &QTimer::timeout, this, &StructureMarker::onPause);
     // A document tells of changes only once it has a layout.
     document->documentLayout();
-    connect(document, &QTextDocument::contentsChange, this, &StructureCheck::onContentsChange);
+    connect(document, &QTextDocument::contentsChange, this, &StructureMarker::onContentsChange);
 }
 
-StructureCheck::~StructureCheck() = default;
+StructureMarker::~StructureMarker() = default;
 
-void StructureCheck::setPageOptions(const PageOptions &options)
+void StructureMarker::follow(const PageSettings &settings)
 {
-    if (options.commandsOnly == m_options.commandsOnly && options.utf8 == m_options.utf8
-        && options.declareCharset == m_options.declareCharset)
-        return;
-    m_options = options;
+    m_settings = &settings;
+    connect(&settings, &PageSettings::changed, this, &StructureMarker::onContentsChange);
     onContentsChange();
 }
 
-void StructureCheck::setLineEnd(LineEnd lineEnd)
-{
-    if (lineEnd == m_lineEnd)
-        return;
-    m_lineEnd = lineEnd;
-    onContentsChange();
-}
-
-void StructureCheck::setPause(int ms)
+void StructureMarker::setPause(int ms)
 {
     m_pause->setInterval(ms);
 }
 
-bool StructureCheck::automatic() const
+bool StructureMarker::automatic() const
 {
     return m_document->characterCount() <= kAutomaticLimit;
 }
 
 // A keystroke only counts the change and restarts the pause.
-void StructureCheck::onContentsChange()
+void StructureMarker::onContentsChange()
 {
     ++m_generation;
     m_pause->start();
 }
 
-void StructureCheck::onPause()
+void StructureMarker::onPause()
 {
     if (!automatic()) {
         emit waitingForRequest();
@@ -124,13 +114,13 @@ void StructureCheck::onPause()
     start(false);
 }
 
-void StructureCheck::checkNow()
+void StructureMarker::checkNow()
 {
     m_pause->stop();
     start(true);
 }
 
-void StructureCheck::start(bool requested)
+void StructureMarker::start(bool requested)
 {
     if (m_running) {
         // One check at a time: the next starts when this one is done.
@@ -141,9 +131,9 @@ void StructureCheck::start(bool requested)
     m_running = true;
     const quint64 generation = m_generation;
     const QString text = m_document->toPlainText();
-    const LineEnd lineEnd = m_lineEnd;
-    const PageOptions options = m_options;
-    QPointer<StructureCheck> self(this);
+    const LineEnd lineEnd = m_settings ? m_settings->lineEnd() : LineEnd::Lf;
+    const PageOptions options = m_settings ? m_settings->options() : PageOptions();
+    QPointer<StructureMarker> self(this);
     QThreadPool::globalInstance()->start([=] {
         const QList<StructureMark> marks = structureMarks(text, lineEnd, options);
         // Back on the window's thread, where the check may be gone by now.
@@ -157,7 +147,7 @@ void StructureCheck::start(bool requested)
     });
 }
 
-void StructureCheck::finished(quint64 generation, const QList<StructureMark> &marks, bool requested)
+void StructureMarker::finished(quint64 generation, const QList<StructureMark> &marks, bool requested)
 {
     m_running = false;
     if (generation == m_generation)

@@ -1,28 +1,17 @@
 #pragma once
 
+#include "pagetexts.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
 
 namespace tesselvo {
 
-// A text of the page as the person sees it: its characters without white
-// space, and how many texts that read the same come before it in the page.
-struct PageTextPlace
-{
-    QString text;
-    int occurrence = 0;
-
-    bool operator==(const PageTextPlace &o) const
-    {
-        return text == o.text && occurrence == o.occurrence;
-    }
-};
-
 // The window of the live preview as the editor sees it: it shows the pages
 // made from the source, scrolls to a text, and says which text a person
 // clicked. The browser engine behind it is its own affair.
-class PagePreview : public QWidget
+class PreviewWindow : public QWidget
 {
     Q_OBJECT
 

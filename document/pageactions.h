@@ -19,8 +19,8 @@ class Platform;
 class SourceDocument;
 
 // What is done with the page the source makes: 编译成网页 writes it to a file
-// the user names, 预览网页 hands it to the browser, 网页选项 sets how it is
-// made. All three make it through the one page function.
+// the user names, 预览网页 hands it to the system's browser. Both make it
+// through the one page function, with the document's page settings.
 class PageActions : public QObject
 {
     Q_OBJECT
@@ -32,19 +32,13 @@ public:
 
     // The translated text of the last compile, as written to the page file.
     const QByteArray &pageText() const { return m_pageText; }
-    // How pages are made, kept between runs.
-    const PageOptions &options() const { return m_options; }
 
     void compile();
-    void preview();
-    void chooseOptions();
+    void openInBrowser();
 
 signals:
-    // A compile made this page (written to a file or not).
-    void compiled(const QByteArray &page);
     // The compiled page was written to the file at `path`.
     void pageWritten(const QString &path);
-    void optionsChanged(const PageOptions &options);
 
 private:
     std::optional<QByteArray> madePage(const PageOptions &options, const QString &refusal);
@@ -54,7 +48,6 @@ private:
     QWidget *m_owner;
     QFileDialog *通用对话框3 = nullptr; // save page
     QByteArray m_pageText;
-    PageOptions m_options;
     // Preview pages live here until the program ends; made at the first
     // preview.
     std::unique_ptr<QTemporaryDir> m_previewFolder;

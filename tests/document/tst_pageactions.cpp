@@ -39,12 +39,14 @@ private:
     QByteArray compiled(const QString &text);
 };
 
-// Sets 网页选项 as a person would.
+// Sets 网页选项 as the window's dialog hands them over.
 void TestPageActions::chooseOptions(bool declare, bool utf8, bool commandsOnly)
 {
-    tickPageOptions(*platform, declare, utf8, commandsOnly);
-    pages->chooseOptions();
-    platform->onDialog = nullptr;
+    tesselvo::PageOptions options;
+    options.declareCharset = declare;
+    options.utf8 = utf8;
+    options.commandsOnly = commandsOnly;
+    document->pageSettings().setOptions(options);
 }
 
 QByteArray TestPageActions::compiled(const QString &text)
@@ -170,7 +172,7 @@ void TestPageActions::refusesCharacterOutsideGbk()
     if (action == QStringLiteral("compile"))
         pages->compile();
     else if (action == QStringLiteral("preview"))
-        pages->preview();
+        pages->openInBrowser();
     else
         document->save();
     QVERIFY(platform->dialogsShown.isEmpty());
@@ -196,7 +198,7 @@ void TestPageActions::previewIsTheCompiledPage()
 {
     editor()->setPlainText(
         QStringLiteral("<开始><身体 背景颜色=#FFFFCC>你好，开始吧</身体>\n<结束>"));
-    pages->preview();
+    pages->openInBrowser();
     QVERIFY(platform->dialogsShown.isEmpty());
     QVERIFY(platform->warnings.isEmpty());
     QCOMPARE(platform->openedUrls.size(), 1);
@@ -216,7 +218,7 @@ void TestPageActions::previewIsTheCompiledPage()
 
     // A second preview is a new file, so a browser cannot show the old one.
     editor()->appendPlainText(QStringLiteral("<换行>"));
-    pages->preview();
+    pages->openInBrowser();
     QCOMPARE(platform->openedUrls.size(), 2);
     QVERIFY(platform->openedUrls[1] != shown);
     QVERIFY(readFile(platform->openedUrls[1].toLocalFile()).endsWith("<br>"));
@@ -225,8 +227,8 @@ void TestPageActions::previewIsTheCompiledPage()
 void TestPageActions::previewFilesGoWithTheProgram()
 {
     editor()->setPlainText(QStringLiteral("<开始>"));
-    pages->preview();
-    pages->preview();
+    pages->openInBrowser();
+    pages->openInBrowser();
     QCOMPARE(platform->openedUrls.size(), 2);
     const QString folder = QFileInfo(platform->openedUrls[0].toLocalFile()).path();
     QVERIFY(QFileInfo::exists(folder));
@@ -240,7 +242,7 @@ void TestPageActions::previewFilesGoWithTheProgram()
 void TestPageActions::previewLeadsToTheSourceFolder()
 {
     editor()->setPlainText(QStringLiteral("<影像 图片位置=a.gif>"));
-    pages->preview();
+    pages->openInBrowser();
     const QByteArray home
         = "<base href=\"" + QUrl::fromLocalFile(QDir::homePath() + u'/').toEncoded();
     QVERIFY(readFile(platform->openedUrls[0].toLocalFile()).contains(home));
@@ -248,7 +250,7 @@ void TestPageActions::previewLeadsToTheSourceFolder()
     QDir(dir->path()).mkdir(QStringLiteral("站点 1"));
     platform->fileAnswers << dir->filePath(QStringLiteral("站点 1/index"));
     document->save();
-    pages->preview();
+    pages->openInBrowser();
     const QByteArray page = readFile(platform->openedUrls[1].toLocalFile());
     const QByteArray site = "<base href=\""
         + QUrl::fromLocalFile(dir->filePath(QStringLiteral("站点 1")) + u'/').toEncoded() + "\">";
@@ -274,7 +276,7 @@ void TestPageActions::previewLeadsToAFolderNamedInGbk()
     QVERIFY(fd >= 0 && ::write(fd, "<img src=a.gif>", 15) == 15 && ::close(fd) == 0);
     document->open(tesselvo::pathFromBytes(source));
     QCOMPARE(platform->warnings, QStringList());
-    pages->preview();
+    pages->openInBrowser();
     QCOMPARE(platform->openedUrls.size(), 1);
     const QByteArray base = "<base href=\"file://"
         + QFile::encodeName(dir->path()).toPercentEncoding("/") + "/%D6%D0%CE%C4/\">";
@@ -306,7 +308,6 @@ void TestPageActions::pageOptions()
     QFETCH(bool, commandsOnly);
     QFETCH(QByteArray, page);
     chooseOptions(declare, utf8, commandsOnly);
-    QCOMPARE(platform->dialogsShown, QStringList {QStringLiteral("pageOptions")});
     const QByteArray expected
         = utf8 ? page : tesselvo::encodeGbk(QString::fromUtf8(page), tesselvo::LineEnd::Lf).bytes;
     QCOMPARE(compiled(QStringLiteral("<开始>硬链接<结束>")), expected);
@@ -329,7 +330,7 @@ void TestPageActions::utf8PageRefusesStrayBytes()
     QVERIFY2(platform->warnings[0].contains(QStringLiteral("第 2 行第 3 列")),
              qPrintable(platform->warnings[0]));
     QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("page.htm"))));
-    pages->preview();
+    pages->openInBrowser();
     QCOMPARE(platform->warnings.size(), 2);
     QVERIFY(platform->openedUrls.isEmpty());
 }

@@ -2,6 +2,7 @@
 
 #include "gbktext.h"
 #include "page.h"
+#include "pagesettings.h"
 
 #include <QList>
 #include <QObject>
@@ -31,7 +32,7 @@ QList<StructureMark> structureMarks(const QString &text, LineEnd lineEnd,
 // taken at the pause, and the findings are handed on only if the text has
 // not changed since. A text longer than kAutomaticLimit characters is
 // checked on request only (checkNow).
-class StructureCheck : public QObject
+class StructureMarker : public QObject
 {
     Q_OBJECT
 
@@ -41,11 +42,12 @@ public:
     static constexpr int kAutomaticLimit = 512 * 1024;
     static constexpr int kPauseMs = 700;
 
-    explicit StructureCheck(QTextDocument *document);
-    ~StructureCheck() override;
+    explicit StructureMarker(QTextDocument *document);
+    ~StructureMarker() override;
 
-    void setPageOptions(const PageOptions &options);
-    void setLineEnd(LineEnd lineEnd);
+    // How pages are made, followed from now on; without settings the page
+    // is checked as the default page makes it.
+    void follow(const PageSettings &settings);
     void setPause(int ms);
 
     // Checks the text as it stands now, whatever its length.
@@ -70,8 +72,7 @@ private:
 
     QTextDocument *m_document;
     QTimer *m_pause;
-    PageOptions m_options;
-    LineEnd m_lineEnd = LineEnd::Lf;
+    const PageSettings *m_settings = nullptr;
     quint64 m_generation = 0; // counts the changes of the text
     bool m_running = false;
     bool m_again = false; // the text changed while a check ran

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "livepagemaker.h"
+#include "previewwindow.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QPlainTextEdit;
+class QTimer;
+
+namespace tesselvo {
+
+class Platform;
+class SourceDocument;
+
+// 实时预览: the page the compile would write, shown beside the editor while
+// the text is written, in a window the program makes (the browser engine
+// is the program's affair). The pages come from a LivePageMaker. Moving the
+// caret scrolls the preview to what the caret's line made; a click on a
+// text of the preview selects that text in the editor. Closing the window
+// ends all of it.
+class LivePreview : public QObject
+{
+    Q_OBJECT
+
+public:
+    using WindowMaker = std::function<PreviewWindow *(QWidget *owner)>;
+
+    // The caret is followed this long after it stops moving.
+    static constexpr int kFollowMs = 100;
+
+    LivePreview(QPlainTextEdit *editor, SourceDocument &document, Platform &platform,
+                QWidget *owner);
+    ~LivePreview() override;
+
+    void setWindowMaker(WindowMaker maker);
+    bool available() const { return bool(m_makeWindow); }
+
+    // Opens the window beside the owner, or brings it to the front.
+    void open();
+    void close();
+    PreviewWindow *window() const { return m_window; }
+    // The page last shown, or nothing.
+    const LivePage *shown() const { return m_shown.get(); }
+
+signals:
+    // A page was handed to the window.
+    void pageShown();
+
+private:
+    void placeWindow();
+    void saveWindowPlace();
+    void onPageReady();
+    void followCaret();
+    void showInSource(const PageTextPlace &place);
+    std::uint64_t sourceOffset(int position) const;
+    int position(std::uint64_t sourceOffset) const;
+    QString folder() const;
+    bool scriptsAllowed();
+    void rememberScripts(bool allowed);
+
+    QPlainTextEdit *m_editor;
+    SourceDocument &m_document;
+    Platform &m_platform;
+    QWidget *m_owner;
+    LivePageMaker *m_maker;
+    WindowMaker m_makeWindow;
+    QPointer<PreviewWindow> m_window;
+    QTimer *m_follow = nullptr;
+    std::unique_ptr<LivePage> m_shown;
+    QString m_scriptsPath; // the source file the scripts' choice was told for
+    bool m_newTextScripts = false; // chosen for a text not saved yet
+};
+
+} // namespace tesselvo

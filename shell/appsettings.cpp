@@ -1,0 +1,128 @@
+#include "appsettings.h"
+
+#include <QSettings>
+
+namespace tesselvo {
+
+namespace {
+
+// The keys, as stored files of earlier versions hold them.
+constexpr char16_t kSyntaxColouringKey[] = u"editor/syntaxColouring";
+constexpr char16_t kFontKey[] = u"editor/font";
+constexpr char16_t kColourKey[] = u"editor/colour";
+constexpr char16_t kDeclareCharsetKey[] = u"page/declareCharset";
+constexpr char16_t kUtf8Key[] = u"page/utf8";
+constexpr char16_t kCommandsOnlyKey[] = u"page/commandsOnly";
+constexpr char16_t kRecentKey[] = u"files/recent";
+constexpr char16_t kSourceFolderKey[] = u"folders/source";
+constexpr char16_t kPageFolderKey[] = u"folders/page";
+constexpr char16_t kFileDialogSizeKey[] = u"dialogs/fileSize";
+constexpr char16_t kPreviewGeometryKey[] = u"preview/geometry";
+constexpr char16_t kScriptsForKey[] = u"preview/scriptsFor";
+
+} // namespace
+
+AppSettings::AppSettings()
+    : m_store(std::make_unique<QSettings>(QStringLiteral("Tesselvo"), QStringLiteral("Tesselvo")))
+{
+}
+
+AppSettings::~AppSettings() = default;
+
+QString AppSettings::fileName() const
+{
+    return m_store->fileName();
+}
+
+bool AppSettings::syntaxColouring() const
+{
+    return m_store->value(kSyntaxColouringKey, true).toBool();
+}
+
+void AppSettings::setSyntaxColouring(bool on)
+{
+    m_store->setValue(kSyntaxColouringKey, on);
+}
+
+std::optional<AppSettings::FontChoice> AppSettings::editorFont() const
+{
+    const QString font = m_store->value(kFontKey).toString();
+    FontChoice choice{QFont(), QColor(m_store->value(kColourKey).toString())};
+    if (font.isEmpty() || !choice.colour.isValid() || !choice.font.fromString(font))
+        return std::nullopt;
+    return choice;
+}
+
+void AppSettings::setEditorFont(const FontChoice &choice)
+{
+    m_store->setValue(kFontKey, choice.font.toString());
+    m_store->setValue(kColourKey, choice.colour.name(QColor::HexRgb));
+}
+
+AppSettings::PageFlags AppSettings::pageFlags() const
+{
+    PageFlags flags;
+    flags.declareCharset = m_store->value(kDeclareCharsetKey, false).toBool();
+    flags.utf8 = m_store->value(kUtf8Key, false).toBool();
+    flags.commandsOnly = m_store->value(kCommandsOnlyKey, false).toBool();
+    return flags;
+}
+
+void AppSettings::setPageFlags(const PageFlags &flags)
+{
+    m_store->setValue(kDeclareCharsetKey, flags.declareCharset);
+    m_store->setValue(kUtf8Key, flags.utf8);
+    m_store->setValue(kCommandsOnlyKey, flags.commandsOnly);
+}
+
+QStringList AppSettings::recentFiles() const
+{
+    return m_store->value(kRecentKey).toStringList();
+}
+
+void AppSettings::setRecentFiles(const QStringList &entries)
+{
+    m_store->setValue(kRecentKey, entries);
+}
+
+QString AppSettings::lastFolder(Folder folder) const
+{
+    return m_store->value(folder == Folder::Page ? kPageFolderKey : kSourceFolderKey).toString();
+}
+
+void AppSettings::setLastFolder(Folder folder, const QString &path)
+{
+    m_store->setValue(folder == Folder::Page ? kPageFolderKey : kSourceFolderKey, path);
+}
+
+QSize AppSettings::fileDialogSize() const
+{
+    return m_store->value(kFileDialogSizeKey).toSize();
+}
+
+void AppSettings::setFileDialogSize(QSize size)
+{
+    m_store->setValue(kFileDialogSizeKey, size);
+}
+
+QByteArray AppSettings::previewGeometry() const
+{
+    return m_store->value(kPreviewGeometryKey).toByteArray();
+}
+
+void AppSettings::setPreviewGeometry(const QByteArray &geometry)
+{
+    m_store->setValue(kPreviewGeometryKey, geometry);
+}
+
+QStringList AppSettings::scriptsAllowedFor() const
+{
+    return m_store->value(kScriptsForKey).toStringList();
+}
+
+void AppSettings::setScriptsAllowedFor(const QStringList &paths)
+{
+    m_store->setValue(kScriptsForKey, paths);
+}
+
+} // namespace tesselvo

@@ -1,0 +1,132 @@
+// The shell's own parts, without the program's windows: the faces the
+// windows are lettered in, and the settings every run reads back.
+
+#include "appsettings.h"
+#include "fontfallback.h"
+
+#include <QFontInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void namedFontsFallBackToInstalledFaces_data();
+    void namedFontsFallBackToInstalledFaces();
+    void settingsKeepTheKeysStoredFilesHold();
+    void settingsUntilChosen();
+
+private:
+    QTemporaryDir m_settingsFolder;
+};
+
+void TestShell::init()
+{
+    QVERIFY(m_settingsFolder.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsFolder.path());
+    QFile::remove(tesselvo::AppSettings().fileName());
+}
+
+void TestShell::namedFontsFallBackToInstalledFaces_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<QString>("installed");
+    QTest::newRow("华文行楷") << "华文行楷"
+                              << "AR PL UKai CN";
+    QTest::newRow("方正舒体") << "方正舒体"
+                              << "AR PL UKai CN";
+    QTest::newRow("仿宋_GB2312") << "仿宋_GB2312"
+                                 << "AR PL UKai CN";
+    QTest::newRow("宋体") << "宋体"
+                          << "AR PL UMing CN";
+}
+
+// The build machine has the Debian stand-ins and none of the Windows faces.
+void TestShell::namedFontsFallBackToInstalledFaces()
+{
+    QFETCH(QString, face);
+    QFETCH(QString, installed);
+    const QFont font = tesselvo::namedFont(face, 19, true);
+    QCOMPARE(QFontInfo(font).family(), installed);
+    QCOMPARE(QFontInfo(font).pixelSize(), 19);
+}
+
+// Every choice lands under the key the settings files of earlier runs hold
+// it under, written out here by hand, and reads back as it was given.
+void TestShell::settingsKeepTheKeysStoredFilesHold()
+{
+    {
+        tesselvo::AppSettings settings;
+        settings.setSyntaxColouring(false);
+        QFont font(QStringLiteral("AR PL UMing CN"), 14);
+        font.setBold(true);
+        settings.setEditorFont({font, QColor(0x12, 0x34, 0x56)});
+        settings.setPageFlags({true, false, true});
+        settings.setRecentFiles({QStringLiteral("/a/一.rrr"), QStringLiteral("/b.rrr")});
+        settings.setLastFolder(tesselvo::AppSettings::Folder::Source, QStringLiteral("/源"));
+        settings.setLastFolder(tesselvo::AppSettings::Folder::Page, QStringLiteral("/页"));
+        settings.setFileDialogSize(QSize(900, 640));
+        settings.setPreviewGeometry(QByteArray("\x01\x02", 2));
+        settings.setScriptsAllowedFor({QStringLiteral("/c.rrr")});
+    }
+    QSettings raw(QStringLiteral("Tesselvo"), QStringLiteral("Tesselvo"));
+    const QList<std::pair<QString, QVariant>> stored = {
+        {"editor/syntaxColouring", false},
+        {"editor/colour", QStringLiteral("#123456")},
+        {"page/declareCharset", true},
+        {"page/utf8", false},
+        {"page/commandsOnly", true},
+        {"files/recent", QStringList {"/a/一.rrr", "/b.rrr"}},
+        {"folders/source", QStringLiteral("/源")},
+        {"folders/page", QStringLiteral("/页")},
+        {"dialogs/fileSize", QSize(900, 640)},
+        {"preview/geometry", QByteArray("\x01\x02", 2)},
+        {"preview/scriptsFor", QStringList {"/c.rrr"}},
+    };
+    for (const auto &[key, value] : stored) {
+        QVERIFY2(raw.contains(key), qPrintable(key));
+        QCOMPARE(raw.value(key).toString(), value.toString());
+        if (value.typeId() == QMetaType::QStringList)
+            QCOMPARE(raw.value(key).toStringList(), value.toStringList());
+    }
+    QVERIFY(raw.value(QStringLiteral("editor/font")).toString().startsWith(u"AR PL UMing CN,14"));
+    QCOMPARE(raw.allKeys().size(), stored.size() + 1);
+
+    const tesselvo::AppSettings settings;
+    QVERIFY(!settings.syntaxColouring());
+    QCOMPARE(settings.editorFont()->font.family(), QStringLiteral("AR PL UMing CN"));
+    QVERIFY(settings.editorFont()->font.bold());
+    QCOMPARE(settings.editorFont()->colour, QColor(0x12, 0x34, 0x56));
+    const tesselvo::AppSettings::PageFlags flags = settings.pageFlags();
+    QVERIFY(flags.declareCharset && !flags.utf8 && flags.commandsOnly);
+    QCOMPARE(settings.lastFolder(tesselvo::AppSettings::Folder::Page), QStringLiteral("/页"));
+    QCOMPARE(settings.scriptsAllowedFor(), QStringList {QStringLiteral("/c.rrr")});
+}
+
+// A first run: colouring on, no font, every page option off; a kept font
+// whose colour does not read as one counts as none.
+void TestShell::settingsUntilChosen()
+{
+    {
+        const tesselvo::AppSettings settings;
+        QVERIFY(settings.syntaxColouring());
+        QVERIFY(!settings.editorFont());
+        const tesselvo::AppSettings::PageFlags flags = settings.pageFlags();
+        QVERIFY(!flags.declareCharset && !flags.utf8 && !flags.commandsOnly);
+        QVERIFY(!settings.fileDialogSize().isValid());
+        QVERIFY(settings.recentFiles().isEmpty());
+    }
+    QSettings raw(QStringLiteral("Tesselvo"), QStringLiteral("Tesselvo"));
+    raw.setValue(QStringLiteral("editor/font"), QFont().toString());
+    raw.setValue(QStringLiteral("editor/colour"), QStringLiteral("no colour"));
+    raw.sync();
+    QVERIFY(!tesselvo::AppSettings().editorFont());
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
