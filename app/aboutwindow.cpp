@@ -1,8 +1,9 @@
 #include "aboutwindow.h"
 
-#include "controls.h"
+#include "blockingwindow.h"
 #include "fontfallback.h"
 #include "outersize.h"
+#include "placedcontrols.h"
 #include "programcaption.h"
 
 #include <QTimer>

@@ -1,6 +1,6 @@
+#include "blockingwindow.h"
 #include "pageoptionsdialog.h"
 
-#include "controls.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

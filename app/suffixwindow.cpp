@@ -1,8 +1,9 @@
 #include "suffixwindow.h"
 
+#include "blockingwindow.h"
+#include "placedcontrols.h"
 #include "suffixes.h"
 
-#include "controls.h"
 #include "fontfallback.h"
 #include "outersize.h"
 

@@ -1,6 +1,6 @@
 #include "pageactions.h"
 
-#include "controls.h"
+#include "filedialog.h"
 #include "pathbytes.h"
 #include "platform.h"
 #include "sourcedocument.h"

@@ -1,8 +1,8 @@
 #include "sourcedocument.h"
 
 #include "appsettings.h"
-#include "controls.h"
 #include "decodingreader.h"
+#include "filedialog.h"
 #include "pathbytes.h"
 #include "platform.h"
 #include "recoveryfile.h"

@@ -1,8 +1,9 @@
 #include "noticewindow.h"
 
-#include "controls.h"
+#include "blockingwindow.h"
 #include "fontfallback.h"
 #include "outersize.h"
+#include "placedcontrols.h"
 
 namespace tesselvo {
 

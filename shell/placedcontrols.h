@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFileDialog>
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -57,19 +56,5 @@ Edit *editBox(QWidget *client, const char *name, int left, int top, int width, i
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     return edit;
 }
-
-// One of the window's open or save dialogs, with its object name, title and
-// filters; it blocks the window and stays in view while open. The file
-// dialogs open at the size the user last gave one, at first wide enough to
-// show every column of the file list.
-QFileDialog *fileDialog(QWidget *owner, const char *name, const QString &title,
-                        QFileDialog::AcceptMode mode, const QStringList &filters);
-inline constexpr QSize kFileDialogSize {800, 500};
-
-// A window that blocks the main window while it is open: it can be closed
-// but not minimised, since a minimised one would leave the main window
-// blocked with nothing on screen to bring it back. Window managers that
-// offer minimising all the same have it undone.
-void keepBlockingWindowInView(QWidget *window, bool resizable = false);
 
 } // namespace tesselvo
