@@ -35,11 +35,18 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-sudo=()
+# sudo starts apt-get with a fresh environment, so DEBIAN_FRONTEND is handed
+# to it on sudo's command line; otherwise debconf would try its dialogs and
+# a question could stop the install.
+apt_get() {
+    if [ "$(id -u)" -eq 0 ]; then
+        DEBIAN_FRONTEND=noninteractive apt-get "$@"
+    else
+        sudo DEBIAN_FRONTEND=noninteractive apt-get "$@"
+    fi
+}
 if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null || { echo "Run as root or install sudo to install packages." >&2; exit 1; }
-    sudo=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q "${missing[@]}"
+apt_get update -q
+apt_get install -y -q "${missing[@]}"
