@@ -21,8 +21,10 @@ packages=(
 if [ "${1:-}" != editor ]; then
     packages+=(dpkg-dev file lintian appstream desktop-file-utils groff-base man-db
                shared-mime-info)
-    # bench/open_window.sh: the editor's window on a display of its own.
-    packages+=(xvfb openbox xdotool)
+    # bench/open_window.sh and tools/screenshot.sh: the editor's window on a
+    # display of its own (scrot takes the picture, xsetroot paints the
+    # background).
+    packages+=(xvfb openbox xdotool scrot x11-xserver-utils)
 fi
 
 # One question to dpkg for all of them: each start of the editor asks.
