@@ -21,8 +21,10 @@ packages=(
 if [ "${1:-}" != editor ]; then
     packages+=(dpkg-dev file lintian appstream desktop-file-utils groff-base man-db
                shared-mime-info)
-    # bench/open_window.sh: the editor's window on a display of its own.
-    packages+=(xvfb openbox xdotool)
+    # bench/open_window.sh and tools/screenshot.sh: the editor's window on a
+    # display of its own (scrot takes the picture, xsetroot paints the
+    # background).
+    packages+=(xvfb openbox xdotool scrot x11-xserver-utils)
 fi
 
 # One question to dpkg for all of them: each start of the editor asks.
@@ -35,11 +37,18 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-sudo=()
+# sudo starts apt-get with a fresh environment, so DEBIAN_FRONTEND is handed
+# to it on sudo's command line; otherwise debconf would try its dialogs and
+# a question could stop the install.
+apt_get() {
+    if [ "$(id -u)" -eq 0 ]; then
+        DEBIAN_FRONTEND=noninteractive apt-get "$@"
+    else
+        sudo DEBIAN_FRONTEND=noninteractive apt-get "$@"
+    fi
+}
 if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null || { echo "Run as root or install sudo to install packages." >&2; exit 1; }
-    sudo=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q "${missing[@]}"
+apt_get update -q
+apt_get install -y -q "${missing[@]}"

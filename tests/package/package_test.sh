@@ -82,7 +82,10 @@ for path in usr/bin/tesselvo usr/bin/tesselvo-compile \
     check "package holds /$path" grep -qx "./$path" "$work/contents"
 done
 
-lintian "$deb" >"$work/lintian" 2>&1
+# lintian keeps its cache of the binaries (mldbm-elf-*) in the temporary
+# folder and does not always remove it: here that is the scratch folder.
+mkdir -p "$work/lintian-tmp"
+TMPDIR="$work/lintian-tmp" lintian "$deb" >"$work/lintian" 2>&1
 check "lintian finds no error and no warning" no_errors_or_warnings "$work/lintian"
 
 # Installed with dpkg into a scratch root with its own database. Only this
