@@ -3,6 +3,7 @@
 #include "previewfiles.h"
 
 #include <QBuffer>
+#include <QLoggingCategory>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
@@ -41,7 +42,16 @@ void PreviewSchemeHandler::registerScheme()
     // pixels. Told before the engine starts, which reads it once.
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--disable-reading-from-canvas"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.append(" --disable-reading-from-canvas").trimmed());
+        flags.append(" --disable-reading-from-canvas");
+    // The engine's own log (a machine without a graphics card has it print
+    // errors about it) is not the person's business; fatal errors still
+    // show, and QTWEBENGINE_CHROMIUM_FLAGS can ask for more.
+    if (!flags.contains("--log-level"))
+        flags.append(" --log-level=3");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    // Nor is the list of the engine's start-up parameters; QT_LOGGING_RULES
+    // brings it back.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 }
 
 QUrl PreviewSchemeHandler::pageUrl()
