@@ -2,11 +2,11 @@
 // text, translates it and writes the page; a thin shell around Translator,
 // fed as the text is read.
 
-#include "checks.h"
+#include "sourcechecks.h"
 #include "page.h"
 #include "pagefile.h"
 #include "parallelpage.h"
-#include "structure.h"
+#include "pagestructure.h"
 #include "translate.h"
 
 #include <algorithm>

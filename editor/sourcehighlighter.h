@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checks.h"
+#include "sourcechecks.h"
 #include "gbktext.h"
 #include "page.h"
 #include "structurecheck.h"

@@ -1,4 +1,4 @@
-#include "checks.h"
+#include "sourcechecks.h"
 #include "gbkconv.h"
 #include "memorytext.h"
 #include "page.h"

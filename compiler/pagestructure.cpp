@@ -1,4 +1,4 @@
-#include "structure.h"
+#include "pagestructure.h"
 
 #include "gbkbytes.h"
 #include "pagemap.h"

@@ -1,4 +1,4 @@
-#include "checks.h"
+#include "sourcechecks.h"
 
 #include "gbkbytes.h"
 
