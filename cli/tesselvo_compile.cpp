@@ -3,7 +3,8 @@
 // fed as the text is read.
 
 #include "sourcechecks.h"
-#include "page.h"
+#include "compile.h"
+#include "pagemaker.h"
 #include "pagefile.h"
 #include "parallelpage.h"
 #include "pagestructure.h"

@@ -94,7 +94,7 @@ public:
     const PassSkips &skipsAfter() const { return m_skipsAfter; }
 
     // Commands only, for the texts that follow: keywords are replaced only
-    // inside commands (as commandSpans in page.h reads them), each command
+    // inside commands (as commandSpans reads them), each command
     // translated as a text of its own; the visible text stays as it is.
     // Keywords hold no "<" or ">" and both always begin a character, so
     // this is the same walk with the candidates outside commands left out

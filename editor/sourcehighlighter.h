@@ -2,7 +2,7 @@
 
 #include "sourcechecks.h"
 #include "gbktext.h"
-#include "page.h"
+#include "compile.h"
 #include "structurecheck.h"
 
 #include <QObject>

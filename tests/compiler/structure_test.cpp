@@ -1,5 +1,5 @@
 #include "gbkconv.h"
-#include "page.h"
+#include "compile.h"
 #include "randomtext.h"
 #include "pagestructure.h"
 #include "structureplaces.h"
