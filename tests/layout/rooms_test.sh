@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Each room includes only its own headers and those of the rooms below it:
-#   compiler/, files/, shell/   nothing but themselves
+#   compiler/, shell/           nothing but themselves
+#   files/                      compiler/ (its GBK code page)
 #   editor/                     compiler/, files/, shell/
 #   notice/                     shell/, files/
 #   app/                        all of the above
@@ -13,7 +14,7 @@ cd "$top"
 
 declare -A may=(
     [compiler]="compiler"
-    [files]="files"
+    [files]="files compiler"
     [shell]="shell"
     [editor]="editor compiler files shell"
     [notice]="notice shell files"
