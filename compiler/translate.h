@@ -115,9 +115,14 @@ private:
         int pass;
     };
 
+    template<bool CommandsOnly>
+    class Walk;
+
     std::size_t run(std::string_view text, bool last, std::string &page);
     template<bool CommandsOnly>
     std::size_t walk(std::string_view text, bool last, std::string &page);
+    void endText(std::int64_t endAt);
+    void forgetWritten(std::int64_t cutAt);
     void settle();
     void writeOut(std::string_view text, std::size_t to, std::string &page);
     std::int64_t reachLeft(int pass, std::int64_t at) const;
