@@ -439,8 +439,9 @@ public:
     }
 
     // Returns the offset up to which the page is written; the rest waits
-    // for more text.
-    std::size_t run(std::string &page)
+    // for more text. Inlined into Translator::walk, where the walk is a
+    // local whose state can stay in registers across the calls out.
+    TESSELVO_INLINE std::size_t run(std::string &page)
     {
         m_tr.m_copied = 0;
         const std::size_t cut = closeLast(walkCharacters(walkBlocks()));
@@ -626,42 +627,39 @@ private:
     TESSELVO_INLINE void close()
     {
         if (m_gathered == 1)
-            tryTake(m_tr, m_table, m_loneAt, m_lonePass);
+            tryTake(m_loneAt, m_lonePass);
         else
-            closeCluster(m_tr, m_table, m_gathered, m_loneAt, m_lonePass);
+            closeCluster();
         m_gathered = 0;
     }
 
     // A cluster of several: two overlapping keywords, most often one inside
     // the other (颜色 in 背景颜色), go to the earlier pass if it may take
-    // them; more are settled in general. Told what it needs rather than
-    // reading the walk, whose state then stays in registers.
-    static void closeCluster(Translator &tr, const ScanTable &t, std::size_t gathered,
-                             std::int64_t loneAt, int lonePass)
+    // them; more are settled in general.
+    TESSELVO_INLINE void closeCluster()
     {
-        if (gathered == 2) {
-            const Candidate &other = tr.m_clusterCandidates[1];
-            if (lonePass <= other.pass) {
-                if (!tryTake(tr, t, loneAt, lonePass))
-                    tryTake(tr, t, other.at, other.pass);
-            } else if (!tryTake(tr, t, other.at, other.pass)) {
-                tryTake(tr, t, loneAt, lonePass);
+        if (m_gathered == 2) {
+            const Candidate &other = m_tr.m_clusterCandidates[1];
+            if (m_lonePass <= other.pass) {
+                if (!tryTake(m_loneAt, m_lonePass))
+                    tryTake(other.at, other.pass);
+            } else if (!tryTake(other.at, other.pass)) {
+                tryTake(m_loneAt, m_lonePass);
             }
         } else {
-            tr.settle();
+            m_tr.settle();
         }
     }
 
     // Takes a candidate unless its pass resumes beyond its place.
-    TESSELVO_INLINE static bool tryTake(Translator &tr, const ScanTable &t, std::int64_t at,
-                                        int pass)
+    TESSELVO_INLINE bool tryTake(std::int64_t at, int pass)
     {
         const std::size_t j = static_cast<std::size_t>(pass);
-        if (tr.m_need[j] != 0 && tr.reachLeft(pass, at) > 0)
+        if (m_tr.m_need[j] != 0 && m_tr.reachLeft(pass, at) > 0)
             return false;
-        tr.m_lastEnd[j] = at + static_cast<std::int64_t>(t.length[j]);
-        tr.m_need[j] = t.skipAfter[j];
-        append(tr.m_matches, at, pass);
+        m_tr.m_lastEnd[j] = at + static_cast<std::int64_t>(m_table.length[j]);
+        m_tr.m_need[j] = m_table.skipAfter[j];
+        append(m_tr.m_matches, at, pass);
         return true;
     }
 
