@@ -5,7 +5,7 @@
 // page it read, and how much of the page that was.
 
 #include "corpus.h"
-#include "structure.h"
+#include "pagestructure.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 
 #include "corpus.h"
 #include "memorytext.h"
-#include "page.h"
+#include "pagemaker.h"
 #include "parallelpage.h"
 #include "passpipeline.h"
 #include "translate.h"

@@ -92,6 +92,51 @@ void setSignalTemp(const std::string &name)
     g_haveTemp = 1;
 }
 
+// A new file in `folder` that has no name (Linux's O_TMPFILE), so that
+// nothing is left beside the target however the program ends, even killed
+// outright; -1 where the system or the file system cannot make one. Made
+// as a named file would be: 0666 less the umask.
+int openUnnamedBeside(const std::string &folder)
+{
+#ifdef O_TMPFILE
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+    (void)folder;
+    return -1;
+#endif
+}
+
+// Gives the unnamed file `fd` a new name in `folder` of the same form as
+// the named temporary files, put in `name`. A link cannot replace a name,
+// so the page is then renamed over its target. The link goes through
+// /proc/self/fd, which any user may use; AT_EMPTY_PATH, where /proc is not
+// mounted, needs a privilege.
+bool nameUnnamed(int fd, const std::string &folder, std::string &name, std::string &error)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device seed;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int failure = EEXIST;
+    for (int attempt = 0; attempt < 100 && failure == EEXIST; ++attempt) {
+        std::string candidate = folder + "/.tesselvo-";
+        for (int n = 0; n < 6; ++n)
+            candidate += letters[seed() % (sizeof letters - 1)];
+        bool linked
+            = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        failure = linked ? 0 : errno;
+#ifdef AT_EMPTY_PATH
+        if (!linked && failure != EEXIST)
+            linked = ::linkat(fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0;
+#endif
+        if (linked) {
+            name = candidate;
+            return true;
+        }
+    }
+    error = reason(failure);
+    return false;
+}
+
 // Follows symbolic links until a name that is not one (or names nothing),
 // as the system would to open it; relative links count from their folder.
 bool followLinks(std::string &path, std::string &error)
@@ -342,7 +387,14 @@ bool PageFile::open(const std::string &name, std::string &error)
         error = reason(ENAMETOOLONG);
         return false;
     }
-    {
+    // Where no unnamed file can be made (a file system without them, or any
+    // other failure), a named one: its failure, if it fails too, is the one
+    // the user is told.
+    m_fd = openUnnamedBeside(folderOf(m_target));
+    if (m_fd >= 0) {
+        m_folder = folderOf(m_target);
+        m_direct = false;
+    } else {
         StopSignalsBlocked blocked;
         m_fd = ::mkstemp(temp.data());
         if (m_fd < 0) {
@@ -379,6 +431,16 @@ bool PageFile::commit(std::string &error)
         return true;
     const int fd = m_fd;
     m_fd = -1;
+    if (!m_folder.empty()) {
+        // The unnamed file gets its name only now, the page whole, and
+        // keeps it only until the rename just after.
+        StopSignalsBlocked blocked;
+        if (!nameUnnamed(fd, m_folder, m_temp, error)) {
+            ::close(fd);
+            return false;
+        }
+        setSignalTemp(m_temp);
+    }
     if (::close(fd) != 0) {
         error = reason(errno);
         discard();

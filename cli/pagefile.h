@@ -21,8 +21,12 @@ namespace tesselvo {
 //   and readers through any link would see half a page meanwhile.
 // - Anything else that can be opened for writing (a device, a FIFO) is
 //   written directly, as the page is made.
-// The temporary file has a short name of fixed length, and it is removed
-// when the program is stopped by SIGINT, SIGTERM or SIGHUP.
+// Where the file system allows it (Linux's O_TMPFILE), the new file has no
+// name while the page is written and gets one only to be renamed over the
+// target, so a program stopped any way at all, SIGKILL included, leaves
+// nothing beside it. Elsewhere it has a short name of fixed length from the
+// start, and it is removed when the program is stopped by SIGINT, SIGTERM
+// or SIGHUP.
 class PageFile
 {
 public:
@@ -46,7 +50,8 @@ private:
     int m_fd = -1;
     bool m_direct = true; // written in place: standard output, device, FIFO
     std::string m_target; // the file the name finally refers to
-    std::string m_temp;
+    std::string m_temp; // the page's name until it is renamed over the target
+    std::string m_folder; // of an unnamed page file, named only at commit()
 };
 
 // A page that may not reach its target before the whole text is known to be

@@ -2,11 +2,12 @@
 // text, translates it and writes the page; a thin shell around Translator,
 // fed as the text is read.
 
-#include "checks.h"
-#include "page.h"
+#include "sourcechecks.h"
+#include "compile.h"
+#include "pagemaker.h"
 #include "pagefile.h"
 #include "parallelpage.h"
-#include "structure.h"
+#include "pagestructure.h"
 #include "translate.h"
 
 #include <algorithm>

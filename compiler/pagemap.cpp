@@ -1,6 +1,7 @@
 #include "pagemap.h"
 
 #include "gbkbytes.h"
+#include "pagemaker.h"
 #include "translationtable.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "page.h"
+#include "pageoptions.h"
+#include "sourceplace.h"
 #include "translate.h"
 
 #include <cstdint>

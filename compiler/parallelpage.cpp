@@ -1,5 +1,7 @@
 #include "parallelpage.h"
 
+#include "translate.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>

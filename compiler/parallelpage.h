@@ -1,6 +1,6 @@
 #pragma once
 
-#include "page.h"
+#include "pageoptions.h"
 
 #include <cstddef>
 #include <functional>

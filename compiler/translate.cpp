@@ -420,112 +420,123 @@ std::size_t Translator::run(std::string_view text, bool last, std::string &page)
     return m_commandsOnly ? walk<true>(text, last, page) : walk<false>(text, last, page);
 }
 
-// The walk, for a page of the whole text or of its commands alone.
+// One walk over a text, for a page of the whole text or of its commands
+// alone: the places where keywords stand are found a 64-byte block at a
+// time, then character by character near the text's end; each becomes a
+// candidate, and candidates that overlap gather into a cluster that is
+// settled as the walk leaves it. The page is written once the walk is done.
 template<bool CommandsOnly>
-std::size_t Translator::walk(std::string_view text, bool last, std::string &page)
+class Translator::Walk
 {
-    const ScanTable &t = scanTable();
-    const auto *b = reinterpret_cast<const unsigned char *>(text.data());
-    const std::size_t size = text.size();
-    // Short of the end, a keyword that begins here may not have arrived yet.
-    const std::size_t limit = last ? size : (size > kLongestKeyword ? size - kLongestKeyword : 0);
-    const std::int64_t textAt = m_textAt; // kept aside: the matches' stores might be to it
-    m_copied = 0;
-    // The cluster being gathered: how many candidates, where it ends, and
-    // its first candidate, which is most often all of it and then never
-    // leaves the registers. Clusters are settled as the walk leaves them;
-    // the page is written once the walk is done.
-    std::size_t gathered = 0;
-    std::int64_t reach = 0;
-    std::int64_t loneAt = 0;
-    int lonePass = 0;
-    // Takes a candidate unless its pass resumes beyond its place.
-    const auto tryTake = [&](std::int64_t at, int pass) TESSELVO_INLINE {
-        const std::size_t j = static_cast<std::size_t>(pass);
-        if (m_need[j] != 0 && reachLeft(pass, at) > 0)
-            return false;
-        m_lastEnd[j] = at + static_cast<std::int64_t>(t.length[j]);
-        m_need[j] = t.skipAfter[j];
-        append(m_matches, at, pass);
-        return true;
-    };
-    // A cluster of several: two overlapping keywords, most often one inside
-    // the other (颜色 in 背景颜色), go to the earlier pass if it may take
-    // them; more are settled in general.
-    const auto closeCluster = [&] {
-        if (gathered == 2) {
-            const Candidate &other = m_clusterCandidates[1];
-            if (lonePass <= other.pass) {
-                if (!tryTake(loneAt, lonePass))
-                    tryTake(other.at, other.pass);
-            } else if (!tryTake(other.at, other.pass)) {
-                tryTake(loneAt, lonePass);
-            }
-        } else {
-            settle();
-        }
-    };
-    const auto close = [&]() TESSELVO_INLINE {
-        if (gathered == 1)
-            tryTake(loneAt, lonePass);
-        else
-            closeCluster();
-        gathered = 0;
-    };
-    // Commands only: the brackets of the block being walked (null past the
-    // blocks), which starts at `blockAt` in the same state as m_bracketsTo.
-    const blockscan::Brackets *blockBrackets = nullptr;
-    std::size_t blockAt = 0;
-    const auto found = [&](std::size_t at, int pass) TESSELVO_INLINE {
-        const std::int64_t where = textAt + static_cast<std::int64_t>(at);
-        const std::int64_t end = where + static_cast<std::int64_t>(t.length[std::size_t(pass)]);
-        if (gathered && where >= reach)
-            close();
-        // Commands only: a keyword outside commands is left out. The last
-        // bracket before it decides, and the last ">" before it is where
-        // its cluster's passes' reach stops; a candidate that overlaps the
-        // cluster has no bracket between.
-        std::int64_t closeBefore = 0;
+public:
+    Walk(Translator &translator, std::string_view text, bool last)
+        : m_tr(translator), m_table(scanTable()), m_text(text),
+          m_bytes(reinterpret_cast<const unsigned char *>(text.data())), m_size(text.size()),
+          // Short of the end, a keyword that begins here may not have arrived yet.
+          m_limit(last ? m_size : (m_size > kLongestKeyword ? m_size - kLongestKeyword : 0)),
+          m_last(last), m_textAt(translator.m_textAt)
+    {
+    }
+
+    // Returns the offset up to which the page is written; the rest waits
+    // for more text. Inlined into Translator::walk, where the walk is a
+    // local whose state can stay in registers across the calls out.
+    TESSELVO_INLINE std::size_t run(std::string &page)
+    {
+        m_tr.m_copied = 0;
+        const std::size_t cut = closeLast(walkCharacters(walkBlocks()));
+        m_tr.writeOut(m_text, cut, page);
         if constexpr (CommandsOnly) {
-            bool inside = false;
-            if (blockBrackets) {
-                const std::uint64_t before = (std::uint64_t(1) << (at - blockAt)) - 1;
-                const std::uint64_t any = (blockBrackets->opens | blockBrackets->closes) & before;
-                inside = any ? (blockBrackets->opens >> highestBit(any) & 1) : m_inside;
-                const std::uint64_t closes = blockBrackets->closes & before;
-                closeBefore = closes
-                    ? textAt + static_cast<std::int64_t>(blockAt) + highestBit(closes)
-                    : m_lastClose;
-            } else {
-                readBrackets(text, where);
-                inside = m_inside;
-                closeBefore = m_lastClose;
+            m_tr.readBrackets(m_text, m_textAt + static_cast<std::int64_t>(m_last ? m_size : cut));
+            m_tr.m_closeBefore = m_tr.m_lastClose; // for the skips past the text's end
+        }
+        return cut;
+    }
+
+private:
+    // Blocks while a keyword found in them lies wholly in the text. Returns
+    // where the walk goes on, a character's start.
+    TESSELVO_INLINE std::size_t walkBlocks()
+    {
+        std::size_t i = 0;
+        std::uint64_t carry = 0;
+        constexpr std::size_t kBatch = 64;
+        blockscan::Masks masks[kBatch];
+        blockscan::Brackets brackets[CommandsOnly ? kBatch : 1];
+        while (i + blockscan::kBlock <= m_limit
+               && i + blockscan::kBlock + kLongestKeyword <= m_size) {
+            const std::size_t room = std::min(m_limit, m_size - kLongestKeyword) - i;
+            const std::size_t blocks = std::min(kBatch, room / blockscan::kBlock);
+            m_table.filter.scan(m_bytes + i, blocks, masks);
+            if constexpr (CommandsOnly) {
+                m_tr.readBrackets(m_text, m_textAt + static_cast<std::int64_t>(i));
+                blockscan::findBrackets(m_bytes + i, blocks, brackets);
             }
-            if (!inside)
-                return;
+            for (std::size_t n = 0; n < blocks; ++n, i += blockscan::kBlock) {
+                const blockscan::Masks &m = masks[n];
+                if (m.pairs | carry) {
+                    std::uint64_t places = m.candidates & m.pairs;
+                    places &= ~blockscan::secondBytes(m.pairs, carry);
+                    if constexpr (CommandsOnly) {
+                        m_blockBrackets = &brackets[n];
+                        m_blockAt = i;
+                    }
+                    while (places) {
+                        lookAt(i + static_cast<std::size_t>(blockscan::lowestBit(places)), true);
+                        places &= places - 1;
+                    }
+                }
+                if constexpr (CommandsOnly)
+                    m_tr.passBrackets(brackets[n], m_textAt + static_cast<std::int64_t>(i));
+            }
         }
-        if (gathered == 0) {
-            if constexpr (CommandsOnly)
-                m_closeBefore = closeBefore;
-            loneAt = where;
-            lonePass = pass;
-            reach = end;
-            gathered = 1;
-            return;
+        m_blockBrackets = nullptr;
+        return i + carry; // past the second byte of a character begun in the last block
+    }
+
+    // The rest of the text up to the limit, character by character. Returns
+    // where the walk stopped, a character's start.
+    TESSELVO_INLINE std::size_t walkCharacters(std::size_t i)
+    {
+        while (i < m_limit) {
+            const unsigned c = m_bytes[i];
+            if (c < 0x80) {
+                ++i;
+                continue;
+            }
+            if (!gbk::isLeadByte(static_cast<unsigned char>(c)) || i + 1 >= m_size
+                || !gbk::isTrailByte(m_bytes[i + 1])) {
+                ++i;
+                continue;
+            }
+            lookAt(i, i + kLongestKeyword <= m_size);
+            i += 2;
         }
-        if (gathered == 1) {
-            m_clusterCandidates.clear();
-            append(m_clusterCandidates, loneAt, lonePass);
+        return i;
+    }
+
+    // All before `stop` is decided, unless a keyword still to come may
+    // overlap the last cluster: then the page is cut where that begins.
+    TESSELVO_INLINE std::size_t closeLast(std::size_t stop)
+    {
+        if (!m_gathered)
+            return stop;
+        if (!m_last && m_reach > m_textAt + static_cast<std::int64_t>(m_limit)) {
+            m_tr.m_clusterCandidates.clear();
+            m_gathered = 0;
+            return static_cast<std::size_t>(m_loneAt - m_textAt);
         }
-        append(m_clusterCandidates, where, pass);
-        ++gathered;
-        reach = std::max(reach, end);
-    };
-    // Every keyword that begins at `at`, a character's start.
+        close();
+        return stop;
+    }
+
     // Every keyword that begins at `at`, a character's start; `roomy`: the
     // longest keyword from there lies inside the text.
-    const auto lookAt = [&](std::size_t at, bool roomy) TESSELVO_INLINE {
-        if (!roomy && at + 4 > size)
+    TESSELVO_INLINE void lookAt(std::size_t at, bool roomy)
+    {
+        const ScanTable &t = m_table;
+        const unsigned char *b = m_bytes;
+        if (!roomy && at + 4 > m_size)
             return;
         const ScanTable::Slot *slot = t.find(load32(b + at));
         if (!slot)
@@ -551,104 +562,168 @@ std::size_t Translator::walk(std::string_view text, bool last, std::string &page
                         continue;
                     if (length > 12 && (load64(b + at + 12) ^ t.rest[pass][1]) & t.restMask[pass][1])
                         continue;
-                } else if (at + length > size
+                } else if (at + length > m_size
                            || std::memcmp(b + at + 4, t.keyword[pass] + 4, length - 4) != 0) {
                     continue;
                 }
             }
             found(at, static_cast<int>(pass));
         }
-    };
+    }
 
-    // Blocks while a keyword found in them lies wholly in the text; the
-    // rest character by character.
-    std::size_t i = 0;
-    std::uint64_t carry = 0;
-    constexpr std::size_t kBatch = 64;
-    blockscan::Masks masks[kBatch];
-    blockscan::Brackets brackets[CommandsOnly ? kBatch : 1];
-    while (i + blockscan::kBlock <= limit && i + blockscan::kBlock + kLongestKeyword <= size) {
-        const std::size_t room = std::min(limit, size - kLongestKeyword) - i;
-        const std::size_t blocks = std::min(kBatch, room / blockscan::kBlock);
-        t.filter.scan(b + i, blocks, masks);
-        if constexpr (CommandsOnly) {
-            readBrackets(text, textAt + static_cast<std::int64_t>(i));
-            blockscan::findBrackets(b + i, blocks, brackets);
-        }
-        for (std::size_t n = 0; n < blocks; ++n, i += blockscan::kBlock) {
-            const blockscan::Masks &m = masks[n];
-            if (m.pairs | carry) {
-                std::uint64_t places = m.candidates & m.pairs;
-                places &= ~blockscan::secondBytes(m.pairs, carry);
-                if constexpr (CommandsOnly) {
-                    blockBrackets = &brackets[n];
-                    blockAt = i;
-                }
-                while (places) {
-                    lookAt(i + static_cast<std::size_t>(blockscan::lowestBit(places)), true);
-                    places &= places - 1;
-                }
-            }
-            if constexpr (CommandsOnly)
-                passBrackets(brackets[n], textAt + static_cast<std::int64_t>(i));
-        }
-    }
-    blockBrackets = nullptr;
-    i += carry; // the second byte of a character begun in the last block
-    while (i < limit) {
-        const unsigned c = b[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if (!gbk::isLeadByte(static_cast<unsigned char>(c)) || i + 1 >= size
-            || !gbk::isTrailByte(b[i + 1])) {
-            ++i;
-            continue;
-        }
-        lookAt(i, i + kLongestKeyword <= size);
-        i += 2;
-    }
-    std::size_t cut = i; // a character start: all before it is decided...
-    if (gathered) {
-        if (!last && reach > m_textAt + static_cast<std::int64_t>(limit)) {
-            // ...unless a keyword still to come may overlap this cluster.
-            cut = static_cast<std::size_t>(loneAt - m_textAt);
-            m_clusterCandidates.clear();
-            gathered = 0;
-        } else {
+    // A keyword of `pass` at `at`: it closes the cluster before it unless
+    // it overlaps it, and starts or joins the cluster being gathered.
+    TESSELVO_INLINE void found(std::size_t at, int pass)
+    {
+        const std::int64_t where = m_textAt + static_cast<std::int64_t>(at);
+        const std::int64_t end = where + static_cast<std::int64_t>(m_table.length[std::size_t(pass)]);
+        if (m_gathered && where >= m_reach)
             close();
+        std::int64_t closeBefore = 0;
+        if constexpr (CommandsOnly) {
+            if (!insideCommand(at, where, closeBefore))
+                return;
         }
-    }
-    writeOut(text, cut, page);
-    if constexpr (CommandsOnly) {
-        readBrackets(text, m_textAt + static_cast<std::int64_t>(last ? size : cut));
-        m_closeBefore = m_lastClose; // for the skips past the text's end
+        if (m_gathered == 0) {
+            if constexpr (CommandsOnly)
+                m_tr.m_closeBefore = closeBefore;
+            m_loneAt = where;
+            m_lonePass = pass;
+            m_reach = end;
+            m_gathered = 1;
+            return;
+        }
+        if (m_gathered == 1) {
+            m_tr.m_clusterCandidates.clear();
+            append(m_tr.m_clusterCandidates, m_loneAt, m_lonePass);
+        }
+        append(m_tr.m_clusterCandidates, where, pass);
+        ++m_gathered;
+        m_reach = std::max(m_reach, end);
     }
 
-    if (last) {
-        const std::int64_t endAt = m_textAt + static_cast<std::int64_t>(size);
-        for (std::size_t j = 0; j < kTranslationPassCount; ++j) {
-            const std::int64_t left = reachLeft(static_cast<int>(j), endAt);
-            m_skipsAfter[j] = static_cast<std::uint8_t>(left > 0 ? left : 0);
+    // Commands only: whether the keyword at `at` (`where` in the source)
+    // lies inside a command. The last bracket before it decides, and the
+    // last ">" before it, put in `closeBefore`, is where its cluster's
+    // passes' reach stops; a candidate that overlaps the cluster has no
+    // bracket between.
+    TESSELVO_INLINE bool insideCommand(std::size_t at, std::int64_t where,
+                                       std::int64_t &closeBefore)
+    {
+        if (!m_blockBrackets) {
+            m_tr.readBrackets(m_text, where);
+            closeBefore = m_tr.m_lastClose;
+            return m_tr.m_inside;
         }
-        m_skipsBefore = {};
-        m_startsInside = false;
-        reset();
-        return size;
+        const std::uint64_t before = (std::uint64_t(1) << (at - m_blockAt)) - 1;
+        const std::uint64_t any = (m_blockBrackets->opens | m_blockBrackets->closes) & before;
+        const std::uint64_t closes = m_blockBrackets->closes & before;
+        closeBefore = closes ? m_textAt + static_cast<std::int64_t>(m_blockAt) + highestBit(closes)
+                             : m_tr.m_lastClose;
+        return any ? (m_blockBrackets->opens >> highestBit(any) & 1) : m_tr.m_inside;
     }
-    // Matches stay as long as a pass's resume point may reach past them.
+
+    // Settles the cluster the walk has left.
+    TESSELVO_INLINE void close()
+    {
+        if (m_gathered == 1)
+            tryTake(m_loneAt, m_lonePass);
+        else
+            closeCluster();
+        m_gathered = 0;
+    }
+
+    // A cluster of several: two overlapping keywords, most often one inside
+    // the other (颜色 in 背景颜色), go to the earlier pass if it may take
+    // them; more are settled in general.
+    TESSELVO_INLINE void closeCluster()
+    {
+        if (m_gathered == 2) {
+            const Candidate &other = m_tr.m_clusterCandidates[1];
+            if (m_lonePass <= other.pass) {
+                if (!tryTake(m_loneAt, m_lonePass))
+                    tryTake(other.at, other.pass);
+            } else if (!tryTake(other.at, other.pass)) {
+                tryTake(m_loneAt, m_lonePass);
+            }
+        } else {
+            m_tr.settle();
+        }
+    }
+
+    // Takes a candidate unless its pass resumes beyond its place.
+    TESSELVO_INLINE bool tryTake(std::int64_t at, int pass)
+    {
+        const std::size_t j = static_cast<std::size_t>(pass);
+        if (m_tr.m_need[j] != 0 && m_tr.reachLeft(pass, at) > 0)
+            return false;
+        m_tr.m_lastEnd[j] = at + static_cast<std::int64_t>(m_table.length[j]);
+        m_tr.m_need[j] = m_table.skipAfter[j];
+        append(m_tr.m_matches, at, pass);
+        return true;
+    }
+
+    Translator &m_tr;
+    const ScanTable &m_table;
+    const std::string_view m_text;
+    const unsigned char *const m_bytes;
+    const std::size_t m_size;
+    const std::size_t m_limit;
+    const bool m_last;
+    // Kept aside: the matches' stores might be to the translator's own.
+    const std::int64_t m_textAt;
+    // The cluster being gathered: how many candidates, where it ends, and
+    // its first candidate, which is most often all of it and then never
+    // leaves the registers.
+    std::size_t m_gathered = 0;
+    std::int64_t m_reach = 0;
+    std::int64_t m_loneAt = 0;
+    int m_lonePass = 0;
+    // Commands only: the brackets of the block being walked (null past the
+    // blocks), which starts at m_blockAt in the same state as m_bracketsTo.
+    const blockscan::Brackets *m_blockBrackets = nullptr;
+    std::size_t m_blockAt = 0;
+};
+
+template<bool CommandsOnly>
+std::size_t Translator::walk(std::string_view text, bool last, std::string &page)
+{
+    const std::size_t cut = Walk<CommandsOnly>(*this, text, last).run(page);
+    if (last) {
+        endText(m_textAt + static_cast<std::int64_t>(text.size()));
+        return text.size();
+    }
     const std::int64_t cutAt = m_textAt + static_cast<std::int64_t>(cut);
-    if (m_written > 4096) {
-        const std::int64_t keepFrom = cutAt - 255 * static_cast<std::int64_t>(kLongestKeyword);
-        const auto stale = std::lower_bound(
-            m_matches.begin(), m_matches.begin() + static_cast<std::ptrdiff_t>(m_written), keepFrom,
-            [](const Match &x, std::int64_t at) { return x.at < at; });
-        m_written -= static_cast<std::size_t>(stale - m_matches.begin());
-        m_matches.erase(m_matches.begin(), stale);
-    }
+    forgetWritten(cutAt);
     m_textAt = cutAt;
     return cut;
+}
+
+// The text has ended at `endAt`: what each pass's resume point reaches past
+// it is kept for a text that follows, and the rest starts afresh.
+void Translator::endText(std::int64_t endAt)
+{
+    for (std::size_t j = 0; j < kTranslationPassCount; ++j) {
+        const std::int64_t left = reachLeft(static_cast<int>(j), endAt);
+        m_skipsAfter[j] = static_cast<std::uint8_t>(left > 0 ? left : 0);
+    }
+    m_skipsBefore = {};
+    m_startsInside = false;
+    reset();
+}
+
+// Matches written out before `cutAt` stay only as long as a pass's resume
+// point may reach past them.
+void Translator::forgetWritten(std::int64_t cutAt)
+{
+    if (m_written <= 4096)
+        return;
+    const std::int64_t keepFrom = cutAt - 255 * static_cast<std::int64_t>(kLongestKeyword);
+    const auto stale = std::lower_bound(
+        m_matches.begin(), m_matches.begin() + static_cast<std::ptrdiff_t>(m_written), keepFrom,
+        [](const Match &x, std::int64_t at) { return x.at < at; });
+    m_written -= static_cast<std::size_t>(stale - m_matches.begin());
+    m_matches.erase(m_matches.begin(), stale);
 }
 
 // Pieces are walked where they lie; only the few bytes a piece's end leaves

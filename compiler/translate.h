@@ -94,7 +94,7 @@ public:
     const PassSkips &skipsAfter() const { return m_skipsAfter; }
 
     // Commands only, for the texts that follow: keywords are replaced only
-    // inside commands (as commandSpans in page.h reads them), each command
+    // inside commands (as commandSpans reads them), each command
     // translated as a text of its own; the visible text stays as it is.
     // Keywords hold no "<" or ">" and both always begin a character, so
     // this is the same walk with the candidates outside commands left out
@@ -115,9 +115,14 @@ private:
         int pass;
     };
 
+    template<bool CommandsOnly>
+    class Walk;
+
     std::size_t run(std::string_view text, bool last, std::string &page);
     template<bool CommandsOnly>
     std::size_t walk(std::string_view text, bool last, std::string &page);
+    void endText(std::int64_t endAt);
+    void forgetWritten(std::int64_t cutAt);
     void settle();
     void writeOut(std::string_view text, std::size_t to, std::string &page);
     std::int64_t reachLeft(int pass, std::int64_t at) const;

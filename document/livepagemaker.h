@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gbktext.h"
-#include "page.h"
+#include "pageoptions.h"
 #include "pagemap.h"
 #include "pagetexts.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "page.h"
+#include "compile.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "commandtree.h"
 
-#include "checks.h"
+#include "sourcechecks.h"
 #include "commandwords.h"
 #include "gbktext.h"
 #include "suffixes.h"

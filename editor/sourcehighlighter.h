@@ -1,8 +1,8 @@
 #pragma once
 
-#include "checks.h"
+#include "sourcechecks.h"
 #include "gbktext.h"
-#include "page.h"
+#include "compile.h"
 #include "pagesettings.h"
 #include "structuremarker.h"
 

@@ -1,6 +1,6 @@
 #include "structuremarker.h"
 
-#include "structure.h"
+#include "pagestructure.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gbktext.h"
-#include "page.h"
+#include "compile.h"
 #include "pagesettings.h"
 
 #include <QList>

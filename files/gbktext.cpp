@@ -1,96 +1,15 @@
 #include "gbktext.h"
 
+#include "gbkcodec.h"
+
 #include <QChar>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <iconv.h>
-#include <memory>
 
 namespace tesselvo {
 
 namespace {
-
-constexpr int kLeadFirst = 0x81;
-constexpr int kTrailFirst = 0x40;
-constexpr int kTrailSpan = 0xFF - kTrailFirst; // trail bytes 0x40..0xFE
-
-bool isTrail(unsigned char b)
-{
-    return b >= 0x40 && b <= 0xFE && b != 0x7F;
-}
-bool isLead(unsigned char b)
-{
-    return b >= 0x81 && b <= 0xFE;
-}
-
-// Both directions of code page 936 as lookup tables, filled once from
-// glibc's converter. Only mappings that go both ways are kept, which is what
-// makes decoding and encoding exact inverses.
-class Cp936Tables
-{
-public:
-    Cp936Tables()
-    {
-        iconv_t cd = iconv_open("UTF-32LE", "CP936");
-        if (cd == reinterpret_cast<iconv_t>(-1))
-            return;
-        for (int b = 0x80; b <= 0xFF; ++b) {
-            const unsigned char in[1] = {static_cast<unsigned char>(b)};
-            if (char32_t c = convert(cd, in, 1); c >= 0x80 && c < 0x10000 && !encode_[c])
-                single_[b - 0x80] = c, encode_[c] = static_cast<std::uint16_t>(b);
-        }
-        for (int lead = kLeadFirst; lead <= 0xFE; ++lead) {
-            for (int trail = kTrailFirst; trail <= 0xFE; ++trail) {
-                if (!isTrail(static_cast<unsigned char>(trail)))
-                    continue;
-                const unsigned char in[2]
-                    = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
-                const char32_t c = convert(cd, in, 2);
-                if (c < 0x80 || c >= 0x10000 || encode_[c])
-                    continue;
-                pair_[(lead - kLeadFirst) * kTrailSpan + (trail - kTrailFirst)] = c;
-                encode_[c] = static_cast<std::uint16_t>(lead << 8 | trail);
-            }
-        }
-        iconv_close(cd);
-    }
-
-    // 0 when the byte alone is no character.
-    char32_t single(unsigned char b) const { return b >= 0x80 ? single_[b - 0x80] : b; }
-    // 0 when the pair is no character.
-    char32_t pair(unsigned char lead, unsigned char trail) const
-    {
-        return pair_[(lead - kLeadFirst) * kTrailSpan + (trail - kTrailFirst)];
-    }
-    // GBK code (one byte when < 0x100) for a BMP character, 0 when none.
-    std::uint16_t encode(char32_t c) const { return c < 0x10000 ? encode_[c] : 0; }
-
-private:
-    static char32_t convert(iconv_t cd, const unsigned char *bytes, size_t length)
-    {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char *in = const_cast<char *>(reinterpret_cast<const char *>(bytes));
-        unsigned char out[8];
-        char *outp = reinterpret_cast<char *>(out);
-        size_t inLeft = length, outLeft = sizeof out;
-        if (iconv(cd, &in, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0
-            || outLeft != sizeof out - 4)
-            return 0;
-        return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
-    }
-
-    std::array<char32_t, 0x80> single_ {};
-    std::array<char32_t, (0xFE - kLeadFirst + 1) * kTrailSpan> pair_ {};
-    std::array<std::uint16_t, 0x10000> encode_ {};
-};
-
-const Cp936Tables &tables()
-{
-    static const auto instance = std::make_unique<Cp936Tables>();
-    return *instance;
-}
 
 void appendCodePoint(QString &out, char32_t c)
 {
@@ -125,7 +44,7 @@ namespace {
 // text's storage, since opening a long file waits on this loop.
 qsizetype decodeSome(QByteArrayView bytes, LineEnd lineEnd, bool last, QString &out)
 {
-    const Cp936Tables &t = tables();
+    const gbk::Codec &t = gbk::Codec::instance();
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
     const qsizetype start = out.size();
@@ -144,7 +63,7 @@ qsizetype decodeSome(QByteArrayView bytes, LineEnd lineEnd, bool last, QString &
             ++i;
             continue;
         }
-        if (i + 1 == n && !last && (b == '\r' || isLead(b)))
+        if (i + 1 == n && !last && (b == '\r' || gbk::isLeadByte(b)))
             break;
         if (b == '\r') {
             if (lineEnd == LineEnd::CrLf && i + 1 < n && in[i + 1] == '\n') {
@@ -156,16 +75,15 @@ qsizetype decodeSome(QByteArrayView bytes, LineEnd lineEnd, bool last, QString &
             }
             continue;
         }
-        if (isLead(b) && i + 1 < n && isTrail(in[i + 1])) {
-            // The tables hold characters of the BMP only.
-            if (const char32_t c = t.pair(b, in[i + 1])) {
-                *o++ = static_cast<char16_t>(c);
+        if (gbk::isLeadByte(b) && i + 1 < n && gbk::isTrailByte(in[i + 1])) {
+            if (const char16_t c = t.exactPair(b, in[i + 1])) {
+                *o++ = c;
                 i += 2;
                 continue;
             }
         }
-        if (const char32_t c = t.single(b))
-            *o++ = static_cast<char16_t>(c);
+        if (const char16_t c = t.exactSingle(b))
+            *o++ = c;
         else
             raw(b);
         ++i;
@@ -274,7 +192,7 @@ EncodedText encode(QStringView text, LineEnd lineEnd, std::vector<qsizetype> *un
     out.reserve(text.size() * 2);
     if (unitOfByte)
         unitOfByte->reserve(static_cast<std::size_t>(text.size()) * 2);
-    const Cp936Tables &t = tables();
+    const gbk::Codec &t = gbk::Codec::instance();
     int line = 1;
     int column = 1;
     for (qsizetype i = 0; i < text.size(); ++i, ++column) {

@@ -105,7 +105,21 @@ exec 4<>"$work/endless" # a writer that never writes
 check "empty output name refused before reading" test $? -eq 1
 exec 4>&-
 
-# Stopped while waiting for more text: the temporary file goes too. Job
+# How the program `pid` writes its page into folder `dir`: "unnamed" for a
+# file without a name there (which /proc shows as "DIR/#INODE (deleted)"),
+# "named" for a temporary file with a name, nothing yet.
+page_file_kind() { # pid, dir
+    local fd
+    for fd in /proc/"$1"/fd/*; do
+        case "$(readlink "$fd" 2>/dev/null)" in "$2/#"*) echo unnamed && return ;; esac
+    done
+    [ -n "$(find "$2" -name '.tesselvo-*')" ] && echo named
+}
+wait_for_page_file() { # pid, dir
+    for _ in $(seq 100); do [ -n "$(page_file_kind "$1" "$2")" ] && return; sleep 0.1; done
+}
+
+# Stopped while waiting for more text: the page file goes too. Job
 # control gives the background program SIGINT as a terminal would.
 set -m
 for sig in INT TERM HUP; do
@@ -115,9 +129,9 @@ for sig in INT TERM HUP; do
     pid=$!
     exec 3>"$work/t/in"
     printf '<\xbf\xaa\xca\xbc>' >&3
-    for _ in $(seq 50); do [ -n "$(find "$work/t" -name '.tesselvo-*')" ] && break; sleep 0.1; done
-    check "SIG$sig: the temporary file is there while the page is written" \
-        test -n "$(find "$work/t" -name '.tesselvo-*')"
+    wait_for_page_file "$pid" "$work/t"
+    check "SIG$sig: the page file is there while the page is written" \
+        test -n "$(page_file_kind "$pid" "$work/t")"
     kill -s "$sig" "$pid"
     wait "$pid" 2>/dev/null
     status=$?
@@ -127,6 +141,33 @@ for sig in INT TERM HUP; do
     check "SIG$sig: no page" test ! -e "$work/t/page.htm"
 done
 set +m
+
+# Killed outright halfway through a large page: a page file without a name
+# leaves nothing beside the target, and an old page stays as it was. Each
+# row: a name and how the target is made.
+killed_case() { # name, setup command
+    rm -rf "$work/t" && mkdir "$work/t"
+    (cd "$work/t" && eval "$2")
+    local before
+    before=$(ls -A "$work/t" | tr '\n' ' ')
+    mkfifo "$work/t/in"
+    "$compile" "$work/t/in" -o "$work/t/page.htm" 2>/dev/null &
+    local pid=$!
+    exec 3>"$work/t/in"
+    for i in $(seq 200); do cat "$data/page.rrr"; done >&3
+    wait_for_page_file "$pid" "$work/t"
+    local kind
+    kind=$(page_file_kind "$pid" "$work/t")
+    kill -s KILL "$pid"
+    wait "$pid" 2>/dev/null
+    exec 3>&-
+    rm -f "$work/t/in"
+    check "$1: the page was being written (got ${kind:-nothing})" test "$kind" = unnamed
+    check "$1: nothing left beside the target" test "$(ls -A "$work/t" | tr '\n' ' ')" = "$before"
+}
+killed_case "SIGKILL, no page before" ""
+killed_case "SIGKILL, an old page" "echo old >page.htm"
+check "SIGKILL, an old page: the old page stays" test "$(cat "$work/t/page.htm")" = old
 
 # A zero byte ends the text, with a note on stderr.
 { printf '<\xbf\xaa\xca\xbc>'; printf '\0<\xbd\xe1\xca\xf8>'; } >"$work/zero.rrr"

@@ -4,7 +4,7 @@
 #include "blockscan.h"
 #include "gbkbytes.h"
 #include "memorytext.h"
-#include "page.h"
+#include "compile.h"
 #include "parallelpage.h"
 #include "randomtext.h"
 #include "translate.h"

@@ -1,7 +1,7 @@
 #include "gbkconv.h"
-#include "page.h"
+#include "compile.h"
 #include "randomtext.h"
-#include "structure.h"
+#include "pagestructure.h"
 #include "structureplaces.h"
 
 #include <gtest/gtest.h>

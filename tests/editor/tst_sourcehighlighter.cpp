@@ -3,7 +3,8 @@
 
 #include "formatat.h"
 #include "gbktext.h"
-#include "page.h"
+#include "compile.h"
+#include "pagemaker.h"
 #include "sourceeditor.h"
 #include "sourcehighlighter.h"
 #include "translate.h"

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Each room includes only its own headers and those of the rooms below it:
-#   compiler/, files/, shell/   nothing but themselves
+# Each room includes only its own headers and those of the rooms below it,
+# always by room ("compiler/page.h"):
+#   compiler/, shell/           nothing but themselves
+#   files/                      compiler/ (its code page)
 #   document/                   compiler/, files/, shell/
 #   editor/, preview/           document/ and what it may use
 #   notice/                     shell/, files/
 #   app/                        all of the above
 #   cli/                        compiler/
-# A header is known by the room that holds it; headers that no room holds
-# (the system's, Qt's, generated ones of the room itself) are not judged.
+# The build refuses most wrong includes by itself (a room's headers are
+# found only by the targets that link it); this also catches one that a
+# link lets through, and a header named without its room.
 set -euo pipefail
 top=${1:?usage: rooms_test.sh SOURCE_DIR}
 cd "$top"
 
 declare -A may=(
     [compiler]="compiler"
-    [files]="files"
+    [files]="files compiler"
     [shell]="shell"
     [document]="document compiler files shell"
     [editor]="editor document compiler files shell"
@@ -25,17 +28,13 @@ declare -A may=(
 )
 rooms="${!may[*]}"
 
-# The room that holds a header, by its name (includes are by bare name).
+# Every header a room holds, by its bare name, to catch one named without
+# its room.
 declare -A home=()
 for room in $rooms; do
     for h in "$room"/*.h "$room"/*.h.in; do
         [ -e "$h" ] || continue
-        name=$(basename "$h" .in)
-        if [ -n "${home[$name]:-}" ]; then
-            echo "header $name is in both ${home[$name]}/ and $room/" >&2
-            exit 1
-        fi
-        home[$name]=$room
+        home[$(basename "$h" .in)]=$room
     done
 done
 
@@ -44,8 +43,17 @@ for room in $rooms; do
     for f in "$room"/*.h "$room"/*.cpp; do
         [ -e "$f" ] || continue
         while IFS= read -r name; do
-            owner=${home[$name]:-}
-            [ -z "$owner" ] && continue
+            case "$name" in
+            */*) owner=${name%%/*} ;;
+            *)
+                if [ -n "${home[$name]:-}" ]; then
+                    echo "$f includes $name without its room (\"${home[$name]}/$name\")" >&2
+                    wrong=1
+                fi
+                continue
+                ;;
+            esac
+            [ -n "${may[$owner]:-}" ] || continue
             case " ${may[$room]} " in
             *" $owner "*) ;;
             *)
@@ -56,5 +64,5 @@ for room in $rooms; do
         done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f")
     done
 done
-[ $wrong -eq 0 ] && echo "every room includes only from the rooms below it"
+[ $wrong -eq 0 ] && echo "every room includes only from the rooms below it, by room"
 exit $wrong

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "page.h"
+#include "commandspans.h"
+#include "pageoptions.h"
 #include "translate.h"
 
 #include <cstddef>

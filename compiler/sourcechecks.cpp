@@ -1,6 +1,7 @@
-#include "checks.h"
+#include "sourcechecks.h"
 
 #include "gbkbytes.h"
+#include "gbkcodec.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,8 @@
-#include "structure.h"
+#include "pagestructure.h"
 
+#include "compile.h"
 #include "gbkbytes.h"
+#include "gbkcodec.h"
 #include "pagemap.h"
 #include "translationtable.h"
 

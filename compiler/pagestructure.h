@@ -1,6 +1,7 @@
 #pragma once
 
-#include "page.h"
+#include "pageoptions.h"
+#include "sourceplace.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +55,7 @@ struct StructureLimits
     // Deeper nesting than this is not handed to Tidy, whose parser goes one
     // call deeper for each level: the page gets one TooDeep finding. Tidy
     // runs on a thread of its own with kTidyStack bytes of stack, which this
-    // depth does not come near (see structure.cpp for the measurements).
+    // depth does not come near (see pagestructure.cpp for the measurements).
     std::size_t maxNesting = 10000;
     // What Tidy may be given, in its nanoseconds on the measuring machine
     // (2 shared cores of an AMD EPYC): each byte, each command and each
