@@ -1,10 +1,10 @@
-#include "aboutwindow.h"
+#include "app/aboutwindow.h"
 
-#include "blockingwindow.h"
-#include "fontfallback.h"
-#include "outersize.h"
-#include "placedcontrols.h"
-#include "programcaption.h"
+#include "shell/blockingwindow.h"
+#include "shell/fontfallback.h"
+#include "shell/outersize.h"
+#include "shell/placedcontrols.h"
+#include "shell/programcaption.h"
 
 #include <QTimer>
 

@@ -1,9 +1,9 @@
-#include "editformatwindow.h"
+#include "app/editformatwindow.h"
 
-#include "blockingwindow.h"
-#include "fontfallback.h"
-#include "outersize.h"
-#include "placedcontrols.h"
+#include "shell/blockingwindow.h"
+#include "shell/fontfallback.h"
+#include "shell/outersize.h"
+#include "shell/placedcontrols.h"
 
 namespace tesselvo {
 

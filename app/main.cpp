@@ -1,8 +1,8 @@
-#include "mainwindow.h"
-#include "pathbytes.h"
-#include "platform.h"
-#include "webpreviewwindow.h"
-#include "sourcedocument.h"
+#include "app/mainwindow.h"
+#include "files/pathbytes.h"
+#include "shell/platform.h"
+#include "preview/webpreviewwindow.h"
+#include "document/sourcedocument.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "livepreview.h"
+#include "preview/livepreview.h"
 
 #include <QMainWindow>
 

@@ -1,5 +1,5 @@
-#include "blockingwindow.h"
-#include "pageoptionsdialog.h"
+#include "shell/blockingwindow.h"
+#include "app/pageoptionsdialog.h"
 
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compile.h"
+#include "compiler/compile.h"
 
 #include <QDialog>
 

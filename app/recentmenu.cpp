@@ -1,7 +1,7 @@
-#include "recentmenu.h"
+#include "app/recentmenu.h"
 
-#include "pathbytes.h"
-#include "sourcedocument.h"
+#include "document/sourcedocument.h"
+#include "files/pathbytes.h"
 
 #include <QDir>
 

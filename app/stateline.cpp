@@ -1,8 +1,8 @@
-#include "stateline.h"
+#include "app/stateline.h"
 
-#include "announce.h"
-#include "pathbytes.h"
-#include "sourcedocument.h"
+#include "document/sourcedocument.h"
+#include "files/pathbytes.h"
+#include "shell/announce.h"
 
 #include <QDir>
 #include <QFileInfo>

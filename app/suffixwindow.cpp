@@ -1,11 +1,11 @@
-#include "suffixwindow.h"
+#include "app/suffixwindow.h"
 
-#include "blockingwindow.h"
-#include "placedcontrols.h"
-#include "suffixes.h"
+#include "editor/suffixes.h"
+#include "shell/blockingwindow.h"
+#include "shell/placedcontrols.h"
 
-#include "fontfallback.h"
-#include "outersize.h"
+#include "shell/fontfallback.h"
+#include "shell/outersize.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // and many lines. The pairs of sizes ten times apart show whether the cost
 // stays in proportion to the text, however many findings a line holds.
 
-#include "sourcechecks.h"
+#include "compiler/sourcechecks.h"
 #include "corpus.h"
 #include "gbkconv.h"
 

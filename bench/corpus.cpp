@@ -1,8 +1,8 @@
 #include "corpus.h"
 
-#include "gbkbytes.h"
+#include "compiler/gbkbytes.h"
+#include "compiler/translationtable.h"
 #include "gbkconv.h"
-#include "translationtable.h"
 
 #include <array>
 #include <stdexcept>

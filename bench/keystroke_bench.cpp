@@ -3,12 +3,12 @@
 // colouring a whole opened text costs; and what the check of the page's
 // structure adds to a keystroke while it runs beside the typing.
 
+#include "app/mainwindow.h"
 #include "corpus.h"
-#include "gbktext.h"
-#include "mainwindow.h"
+#include "editor/sourcehighlighter.h"
+#include "editor/structuremarker.h"
+#include "files/gbktext.h"
 #include "quietplatform.h"
-#include "sourcehighlighter.h"
-#include "structuremarker.h"
 
 #include <QApplication>
 #include <QFileDialog>

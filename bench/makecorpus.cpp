@@ -1,8 +1,8 @@
 // tesselvo-corpus: writes generated source texts for measuring the
 // compiler, and the sed script it is compared with.
 
+#include "compiler/translationtable.h"
 #include "corpus.h"
-#include "translationtable.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -15,11 +15,11 @@
 //                       a window manager.
 // bench-open --window --file PATH...  measures these files so (rows only).
 
+#include "app/mainwindow.h"
 #include "corpus.h"
-#include "mainwindow.h"
+#include "document/sourcedocument.h"
+#include "editor/sourcehighlighter.h"
 #include "quietplatform.h"
-#include "sourcedocument.h"
-#include "sourcehighlighter.h"
 #include "windowopen.h"
 
 #include <QApplication>

@@ -17,14 +17,14 @@
 // BENCH_PREVIEW_SHOW=1 names each event that took the window's thread more
 // than 8 ms.
 
+#include "app/mainwindow.h"
 #include "corpus.h"
-#include "gbktext.h"
-#include "livepreview.h"
-#include "mainwindow.h"
-#include "pageactions.h"
-#include "webpreviewwindow.h"
+#include "document/pageactions.h"
+#include "document/sourcedocument.h"
+#include "files/gbktext.h"
+#include "preview/livepreview.h"
+#include "preview/webpreviewwindow.h"
 #include "quietplatform.h"
-#include "sourcedocument.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

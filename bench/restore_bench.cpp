@@ -9,11 +9,11 @@
 //                       200), with characters GBK cannot hold in it; prints
 //                       one CSV row.
 
+#include "app/mainwindow.h"
 #include "corpus.h"
-#include "mainwindow.h"
+#include "document/sourcedocument.h"
+#include "editor/sourcehighlighter.h"
 #include "quietplatform.h"
-#include "sourcedocument.h"
-#include "sourcehighlighter.h"
 #include "windowopen.h"
 
 #include <QApplication>

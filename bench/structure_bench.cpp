@@ -4,8 +4,8 @@
 // has to say). Besides the time, what Tidy held at its peak against the
 // page it read, and how much of the page that was.
 
+#include "compiler/pagestructure.h"
 #include "corpus.h"
-#include "pagestructure.h"
 
 #include <benchmark/benchmark.h>
 

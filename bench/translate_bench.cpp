@@ -1,12 +1,12 @@
 // Translation speed by input shape and size. The pairs of sizes ten times
 // apart show whether the cost stays in proportion to the text.
 
+#include "compiler/pagemaker.h"
+#include "compiler/parallelpage.h"
+#include "compiler/translate.h"
 #include "corpus.h"
 #include "memorytext.h"
-#include "pagemaker.h"
-#include "parallelpage.h"
 #include "passpipeline.h"
-#include "translate.h"
 
 #include <benchmark/benchmark.h>
 

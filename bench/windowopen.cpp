@@ -1,10 +1,10 @@
 #include "windowopen.h"
 
-#include "gbktext.h"
-#include "mainwindow.h"
-#include "platform.h"
-#include "sourcedocument.h"
-#include "sourcehighlighter.h"
+#include "app/mainwindow.h"
+#include "document/sourcedocument.h"
+#include "editor/sourcehighlighter.h"
+#include "files/gbktext.h"
+#include "shell/platform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "pagefile.h"
+#include "cli/pagefile.h"
 
 #include <cerrno>
 #include <csignal>

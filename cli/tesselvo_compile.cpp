@@ -2,13 +2,13 @@
 // text, translates it and writes the page; a thin shell around Translator,
 // fed as the text is read.
 
-#include "sourcechecks.h"
-#include "compile.h"
-#include "pagemaker.h"
-#include "pagefile.h"
-#include "parallelpage.h"
-#include "pagestructure.h"
-#include "translate.h"
+#include "cli/pagefile.h"
+#include "compiler/compile.h"
+#include "compiler/pagemaker.h"
+#include "compiler/pagestructure.h"
+#include "compiler/parallelpage.h"
+#include "compiler/sourcechecks.h"
+#include "compiler/translate.h"
 
 #include <algorithm>
 #include <cctype>

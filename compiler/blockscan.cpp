@@ -1,6 +1,6 @@
-#include "blockscan.h"
+#include "compiler/blockscan.h"
 
-#include "gbkbytes.h"
+#include "compiler/gbkbytes.h"
 
 #include <algorithm>
 #include <array>

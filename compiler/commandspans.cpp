@@ -1,4 +1,4 @@
-#include "commandspans.h"
+#include "compiler/commandspans.h"
 
 namespace tesselvo {
 

@@ -1,6 +1,6 @@
-#include "compile.h"
+#include "compiler/compile.h"
 
-#include "pagemaker.h"
+#include "compiler/pagemaker.h"
 
 namespace tesselvo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pageoptions.h"
-#include "sourceplace.h"
+#include "compiler/pageoptions.h"
+#include "compiler/sourceplace.h"
 
 #include <optional>
 #include <string>

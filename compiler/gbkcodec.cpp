@@ -1,4 +1,4 @@
-#include "gbkcodec.h"
+#include "compiler/gbkcodec.h"
 
 #include <iconv.h>
 

@@ -1,6 +1,6 @@
-#include "pagemaker.h"
+#include "compiler/pagemaker.h"
 
-#include "gbkcodec.h"
+#include "compiler/gbkcodec.h"
 
 namespace tesselvo {
 

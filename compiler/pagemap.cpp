@@ -1,8 +1,8 @@
-#include "pagemap.h"
+#include "compiler/pagemap.h"
 
-#include "gbkbytes.h"
-#include "pagemaker.h"
-#include "translationtable.h"
+#include "compiler/gbkbytes.h"
+#include "compiler/pagemaker.h"
+#include "compiler/translationtable.h"
 
 #include <algorithm>
 

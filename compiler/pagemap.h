@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pageoptions.h"
-#include "sourceplace.h"
-#include "translate.h"
+#include "compiler/pageoptions.h"
+#include "compiler/sourceplace.h"
+#include "compiler/translate.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "pageoptions.h"
+#include "compiler/pageoptions.h"
 
 namespace tesselvo {
 

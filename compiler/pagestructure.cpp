@@ -1,10 +1,10 @@
-#include "pagestructure.h"
+#include "compiler/pagestructure.h"
 
-#include "compile.h"
-#include "gbkbytes.h"
-#include "gbkcodec.h"
-#include "pagemap.h"
-#include "translationtable.h"
+#include "compiler/compile.h"
+#include "compiler/gbkbytes.h"
+#include "compiler/gbkcodec.h"
+#include "compiler/pagemap.h"
+#include "compiler/translationtable.h"
 
 #include <tidy/tidy.h>
 

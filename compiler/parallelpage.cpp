@@ -1,6 +1,6 @@
-#include "parallelpage.h"
+#include "compiler/parallelpage.h"
 
-#include "translate.h"
+#include "compiler/translate.h"
 
 #include <algorithm>
 #include <atomic>

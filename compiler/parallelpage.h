@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pageoptions.h"
+#include "compiler/pageoptions.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "sourcechecks.h"
+#include "compiler/sourcechecks.h"
 
-#include "gbkbytes.h"
-#include "gbkcodec.h"
+#include "compiler/gbkbytes.h"
+#include "compiler/gbkcodec.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "commandspans.h"
-#include "pageoptions.h"
-#include "translate.h"
+#include "compiler/commandspans.h"
+#include "compiler/pageoptions.h"
+#include "compiler/translate.h"
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
-#include "sourceplace.h"
+#include "compiler/sourceplace.h"
 
-#include "gbkbytes.h"
+#include "compiler/gbkbytes.h"
 
 namespace tesselvo {
 

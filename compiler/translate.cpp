@@ -1,7 +1,7 @@
-#include "translate.h"
+#include "compiler/translate.h"
 
-#include "blockscan.h"
-#include "gbkbytes.h"
+#include "compiler/blockscan.h"
+#include "compiler/gbkbytes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "translationtable.h"
+#include "compiler/translationtable.h"
 
 #include <array>
 #include <cstddef>

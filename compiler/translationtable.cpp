@@ -1,4 +1,4 @@
-#include "translationtable.h"
+#include "compiler/translationtable.h"
 
 namespace tesselvo {
 

@@ -1,6 +1,6 @@
-#include "livepagemaker.h"
+#include "document/livepagemaker.h"
 
-#include "pagesettings.h"
+#include "document/pagesettings.h"
 
 #include <QFutureWatcher>
 #include <QTextDocument>

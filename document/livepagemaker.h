@@ -1,9 +1,9 @@
 #pragma once
 
-#include "gbktext.h"
-#include "pageoptions.h"
-#include "pagemap.h"
-#include "pagetexts.h"
+#include "compiler/pagemap.h"
+#include "compiler/pageoptions.h"
+#include "document/pagetexts.h"
+#include "files/gbktext.h"
 
 #include <QByteArray>
 #include <QObject>

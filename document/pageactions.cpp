@@ -1,10 +1,10 @@
-#include "pageactions.h"
+#include "document/pageactions.h"
 
-#include "filedialog.h"
-#include "pathbytes.h"
-#include "platform.h"
-#include "sourcedocument.h"
-#include "wholefile.h"
+#include "document/sourcedocument.h"
+#include "files/pathbytes.h"
+#include "files/wholefile.h"
+#include "shell/filedialog.h"
+#include "shell/platform.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
-#include "pagesettings.h"
+#include "document/pagesettings.h"
 
-#include "appsettings.h"
+#include "shell/appsettings.h"
 
 namespace tesselvo {
 

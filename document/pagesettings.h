@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gbktext.h"
-#include "pageoptions.h"
+#include "compiler/pageoptions.h"
+#include "files/gbktext.h"
 
 #include <QObject>
 

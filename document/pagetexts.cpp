@@ -1,6 +1,6 @@
-#include "pagetexts.h"
+#include "document/pagetexts.h"
 
-#include "gbktext.h"
+#include "files/gbktext.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
-#include "recoverywriter.h"
+#include "document/recoverywriter.h"
 
-#include "recoveryfile.h"
+#include "files/recoveryfile.h"
 
 #include <QElapsedTimer>
 #include <QTextDocument>

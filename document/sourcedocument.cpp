@@ -1,13 +1,13 @@
-#include "sourcedocument.h"
+#include "document/sourcedocument.h"
 
-#include "appsettings.h"
-#include "decodingreader.h"
-#include "filedialog.h"
-#include "pathbytes.h"
-#include "platform.h"
-#include "recoveryfile.h"
-#include "recoverywriter.h"
-#include "wholefile.h"
+#include "document/recoverywriter.h"
+#include "files/decodingreader.h"
+#include "files/pathbytes.h"
+#include "files/recoveryfile.h"
+#include "files/wholefile.h"
+#include "shell/appsettings.h"
+#include "shell/filedialog.h"
+#include "shell/platform.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "appsettings.h"
-#include "gbktext.h"
-#include "pagesettings.h"
+#include "document/pagesettings.h"
+#include "files/gbktext.h"
+#include "shell/appsettings.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,10 +1,10 @@
-#include "commandtree.h"
+#include "editor/commandtree.h"
 
-#include "sourcechecks.h"
-#include "commandwords.h"
-#include "gbktext.h"
-#include "suffixes.h"
-#include "translate.h"
+#include "compiler/sourcechecks.h"
+#include "compiler/translate.h"
+#include "editor/commandwords.h"
+#include "editor/suffixes.h"
+#include "files/gbktext.h"
 
 #include <QHeaderView>
 

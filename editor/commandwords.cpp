@@ -1,4 +1,4 @@
-#include "commandwords.h"
+#include "editor/commandwords.h"
 
 namespace tesselvo {
 

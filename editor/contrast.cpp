@@ -1,4 +1,4 @@
-#include "contrast.h"
+#include "editor/contrast.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "findreplace.h"
+#include "editor/findreplace.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "fontcolourdialog.h"
+#include "editor/fontcolourdialog.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contrast.h"
+#include "editor/contrast.h"
 
 #include <QColor>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "sourceeditor.h"
+#include "editor/sourceeditor.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

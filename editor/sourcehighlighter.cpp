@@ -1,8 +1,8 @@
-#include "sourcehighlighter.h"
+#include "editor/sourcehighlighter.h"
 
-#include "contrast.h"
-#include "gbktext.h"
-#include "suffixes.h"
+#include "editor/contrast.h"
+#include "editor/suffixes.h"
+#include "files/gbktext.h"
 
 #include <QColor>
 #include <QFontMetrics>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "sourcechecks.h"
-#include "gbktext.h"
-#include "compile.h"
-#include "pagesettings.h"
-#include "structuremarker.h"
+#include "compiler/compile.h"
+#include "compiler/sourcechecks.h"
+#include "document/pagesettings.h"
+#include "editor/structuremarker.h"
+#include "files/gbktext.h"
 
 #include <QObject>
 #include <QTextBlock>

@@ -1,11 +1,11 @@
-#include "sourcepane.h"
+#include "editor/sourcepane.h"
 
-#include "announce.h"
-#include "commandtree.h"
-#include "sourceeditor.h"
-#include "sourcehighlighter.h"
-#include "structuremarker.h"
-#include "suggestions.h"
+#include "editor/commandtree.h"
+#include "editor/sourceeditor.h"
+#include "editor/sourcehighlighter.h"
+#include "editor/structuremarker.h"
+#include "editor/suggestions.h"
+#include "shell/announce.h"
 
 #include <QListWidget>
 #include <QShortcut>

@@ -1,6 +1,6 @@
-#include "structuremarker.h"
+#include "editor/structuremarker.h"
 
-#include "pagestructure.h"
+#include "compiler/pagestructure.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>

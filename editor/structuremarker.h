@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gbktext.h"
-#include "compile.h"
-#include "pagesettings.h"
+#include "compiler/compile.h"
+#include "document/pagesettings.h"
+#include "files/gbktext.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "suffixes.h"
+#include "editor/suffixes.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "suggestions.h"
+#include "editor/suggestions.h"
 
-#include "commandtree.h"
+#include "editor/commandtree.h"
 
 #include <QTextDocument>
 

@@ -1,6 +1,6 @@
-#include "colourchartfile.h"
+#include "files/colourchartfile.h"
 
-#include "wholefile.h"
+#include "files/wholefile.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "decodingreader.h"
+#include "files/decodingreader.h"
 
-#include "wholefile.h"
+#include "files/wholefile.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gbktext.h"
+#include "files/gbktext.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "gbktext.h"
+#include "files/gbktext.h"
 
-#include "gbkcodec.h"
+#include "compiler/gbkcodec.h"
 
 #include <QChar>
 

@@ -1,6 +1,6 @@
-#include "pathbytes.h"
+#include "files/pathbytes.h"
 
-#include "gbktext.h"
+#include "files/gbktext.h"
 
 #include <QDir>
 

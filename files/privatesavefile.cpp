@@ -1,4 +1,4 @@
-#include "privatesavefile.h"
+#include "files/privatesavefile.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
-#include "recoveryfile.h"
+#include "files/recoveryfile.h"
 
-#include "privatesavefile.h"
-#include "pathbytes.h"
-#include "wholefile.h"
+#include "files/pathbytes.h"
+#include "files/privatesavefile.h"
+#include "files/wholefile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "decodingreader.h"
-#include "gbktext.h"
+#include "files/decodingreader.h"
+#include "files/gbktext.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "wholefile.h"
+#include "files/wholefile.h"
 
-#include "pathbytes.h"
+#include "files/pathbytes.h"
 
 #include <QFile>
 #include <QFileInfo>

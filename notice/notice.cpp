@@ -1,8 +1,8 @@
-#include "notice.h"
+#include "notice/notice.h"
 
-#include "gbktext.h"
-#include "noticewindow.h"
-#include "platform.h"
+#include "files/gbktext.h"
+#include "notice/noticewindow.h"
+#include "shell/platform.h"
 
 #include <algorithm>
 

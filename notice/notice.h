@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pagefetch.h"
+#include "notice/pagefetch.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "pagefetch.h"
+#include "notice/pagefetch.h"
 
 #include <QSocketNotifier>
 

@@ -1,8 +1,8 @@
-#include "livepreview.h"
+#include "preview/livepreview.h"
 
-#include "appsettings.h"
-#include "platform.h"
-#include "sourcedocument.h"
+#include "document/sourcedocument.h"
+#include "shell/appsettings.h"
+#include "shell/platform.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "livepagemaker.h"
-#include "previewwindow.h"
+#include "document/livepagemaker.h"
+#include "preview/previewwindow.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "previewfiles.h"
+#include "preview/previewfiles.h"
 
-#include "gbktext.h"
-#include "pathbytes.h"
-#include "previewscheme.h"
+#include "files/gbktext.h"
+#include "files/pathbytes.h"
+#include "preview/previewscheme.h"
 
 #include <QCoreApplication>
 #include <QIODevice>

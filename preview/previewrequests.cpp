@@ -1,4 +1,4 @@
-#include "previewrequests.h"
+#include "preview/previewrequests.h"
 
 namespace tesselvo {
 

@@ -1,6 +1,6 @@
-#include "previewscheme.h"
+#include "preview/previewscheme.h"
 
-#include "previewfiles.h"
+#include "preview/previewfiles.h"
 
 #include <QBuffer>
 #include <QLoggingCategory>

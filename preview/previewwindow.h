@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pagetexts.h"
+#include "document/pagetexts.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "webpreviewwindow.h"
+#include "preview/webpreviewwindow.h"
 
-#include "platform.h"
-#include "previewfiles.h"
-#include "previewrequests.h"
-#include "previewscheme.h"
+#include "preview/previewfiles.h"
+#include "preview/previewrequests.h"
+#include "preview/previewscheme.h"
+#include "shell/platform.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

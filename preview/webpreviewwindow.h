@@ -1,6 +1,6 @@
 #pragma once
 
-#include "previewwindow.h"
+#include "preview/previewwindow.h"
 
 #include <QDateTime>
 #include <QUrl>

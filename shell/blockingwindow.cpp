@@ -1,4 +1,4 @@
-#include "blockingwindow.h"
+#include "shell/blockingwindow.h"
 
 #include <QEvent>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "filedialog.h"
+#include "shell/filedialog.h"
 
-#include "appsettings.h"
-#include "blockingwindow.h"
+#include "shell/appsettings.h"
+#include "shell/blockingwindow.h"
 
 #include <QEvent>
 #include <QHeaderView>

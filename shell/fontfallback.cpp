@@ -1,4 +1,4 @@
-#include "fontfallback.h"
+#include "shell/fontfallback.h"
 
 #include <QStringList>
 

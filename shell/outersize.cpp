@@ -1,4 +1,4 @@
-#include "outersize.h"
+#include "shell/outersize.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "panefocus.h"
+#include "shell/panefocus.h"
 
 #include <QApplication>
 #include <QKeySequence>

@@ -1,4 +1,4 @@
-#include "placedcontrols.h"
+#include "shell/placedcontrols.h"
 
 #include <QPainter>
 #include <QTextLayout>

@@ -1,6 +1,6 @@
-#include "platform.h"
+#include "shell/platform.h"
 
-#include "programcaption.h"
+#include "shell/programcaption.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

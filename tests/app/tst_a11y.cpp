@@ -1,8 +1,8 @@
 // What screen readers find in each window: they read Qt's accessibility
 // tree, the layer AT-SPI and UI Automation pass on.
 
-#include "findreplace.h"
-#include "noticewindow.h"
+#include "editor/findreplace.h"
+#include "notice/noticewindow.h"
 #include "windowtest.h"
 
 #include <QAccessible>

@@ -1,6 +1,6 @@
-#include "aboutwindow.h"
-#include "fontcolourdialog.h"
-#include "fontfallback.h"
+#include "app/aboutwindow.h"
+#include "editor/fontcolourdialog.h"
+#include "shell/fontfallback.h"
 #include "windowtest.h"
 
 #include <QAbstractItemView>

@@ -3,11 +3,11 @@
 // and how it ends.
 
 #include "bytenames.h"
-#include "gbktext.h"
-#include "livepreview.h"
-#include "pathbytes.h"
-#include "previewscheme.h"
-#include "webpreviewwindow.h"
+#include "files/gbktext.h"
+#include "files/pathbytes.h"
+#include "preview/livepreview.h"
+#include "preview/previewscheme.h"
+#include "preview/webpreviewwindow.h"
 #include "windowtest.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
-#include "addresses.h"
-#include "gbktext.h"
+#include "notice/addresses.h"
+#include "files/gbktext.h"
 #include "windowtest.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 // Preview, page options, keyboard shortcuts, moving between the panes,
 // what the state line says and dropped files.
 
-#include "gbktext.h"
-#include "panefocus.h"
+#include "files/gbktext.h"
+#include "shell/panefocus.h"
 #include "windowtest.h"
 
 #include <QApplication>

@@ -7,10 +7,10 @@
 // "--editor show" (which says the restored text instead of saving it), this
 // program is such an editor.
 
-#include "gbktext.h"
-#include "mainwindow.h"
-#include "platform.h"
-#include "sourcedocument.h"
+#include "app/mainwindow.h"
+#include "document/sourcedocument.h"
+#include "files/gbktext.h"
+#include "shell/platform.h"
 
 #include <QApplication>
 #include <QDirIterator>

@@ -2,8 +2,8 @@
 // the question before closing, opening or dropping a file over them, the
 // recent files' menu and the 编辑 menu.
 
-#include "findreplace.h"
-#include "gbktext.h"
+#include "editor/findreplace.h"
+#include "files/gbktext.h"
 #include "windowtest.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/mainwindow.h"
+#include "document/pageactions.h"
+#include "document/sourcedocument.h"
 #include "fakeplatform.h"
-#include "mainwindow.h"
-#include "pageactions.h"
-#include "sourcedocument.h"
 
 #include <QFile>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gbkbytes.h"
+#include "compiler/gbkbytes.h"
 #include "gbkconv.h"
 
 #include <fstream>

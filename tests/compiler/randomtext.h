@@ -2,8 +2,8 @@
 
 // Texts for the engine's tests, and bytes shown readably in their messages.
 
+#include "compiler/translationtable.h"
 #include "gbkconv.h"
-#include "translationtable.h"
 
 #include <random>
 #include <string>

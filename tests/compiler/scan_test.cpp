@@ -1,14 +1,14 @@
 // The walk's 64-byte blocks, the places where a text may be cut, and pages
 // made on several threads.
 
-#include "blockscan.h"
-#include "gbkbytes.h"
+#include "compiler/blockscan.h"
+#include "compiler/compile.h"
+#include "compiler/gbkbytes.h"
+#include "compiler/parallelpage.h"
+#include "compiler/translate.h"
+#include "compiler/translationtable.h"
 #include "memorytext.h"
-#include "compile.h"
-#include "parallelpage.h"
 #include "randomtext.h"
-#include "translate.h"
-#include "translationtable.h"
 
 #include <gtest/gtest.h>
 

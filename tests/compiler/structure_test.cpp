@@ -1,7 +1,7 @@
 #include "gbkconv.h"
-#include "compile.h"
+#include "compiler/compile.h"
 #include "randomtext.h"
-#include "pagestructure.h"
+#include "compiler/pagestructure.h"
 #include "structureplaces.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "passpipeline.h"
 #include "randomtext.h"
 #include "reference.h"
-#include "translate.h"
-#include "translationtable.h"
+#include "compiler/translate.h"
+#include "compiler/translationtable.h"
 
 #include <gtest/gtest.h>
 

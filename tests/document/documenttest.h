@@ -1,9 +1,9 @@
 #pragma once
 
+#include "document/pageactions.h"
+#include "document/sourcedocument.h"
 #include "fakeplatform.h"
-#include "gbktext.h"
-#include "pageactions.h"
-#include "sourcedocument.h"
+#include "files/gbktext.h"
 
 #include <QDir>
 #include <QFile>

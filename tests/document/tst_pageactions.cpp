@@ -2,7 +2,7 @@
 // and the page options.
 
 #include "documenttest.h"
-#include "pathbytes.h"
+#include "files/pathbytes.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // The texts of a page as a browser shows them, found in the page's bytes:
 // what the live preview matches with the browser's own text nodes.
 
-#include "gbktext.h"
-#include "pagetexts.h"
+#include "document/pagetexts.h"
+#include "files/gbktext.h"
 
 #include <QTest>
 

@@ -3,11 +3,11 @@
 // that keeps them through a crash, and the folders the dialogs propose.
 
 #include "bytenames.h"
+#include "document/recoverywriter.h"
 #include "documenttest.h"
-#include "pathbytes.h"
-#include "recoveryfile.h"
-#include "recoverywriter.h"
-#include "appsettings.h"
+#include "files/pathbytes.h"
+#include "files/recoveryfile.h"
+#include "shell/appsettings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "commandtree.h"
-#include "gbktext.h"
-#include "suggestions.h"
+#include "editor/commandtree.h"
+#include "files/gbktext.h"
+#include "editor/suggestions.h"
 
 #include <QTest>
 #include <QTextDocument>

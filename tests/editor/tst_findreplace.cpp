@@ -1,7 +1,7 @@
 // Finding and replacing on whole characters, in Chinese text.
 
-#include "findreplace.h"
-#include "gbktext.h"
+#include "editor/findreplace.h"
+#include "files/gbktext.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,13 +1,13 @@
 // The colours and marks of the code editor, and the keyword finder they
 // rest on.
 
+#include "compiler/compile.h"
+#include "compiler/pagemaker.h"
+#include "compiler/translate.h"
+#include "editor/sourceeditor.h"
+#include "editor/sourcehighlighter.h"
+#include "files/gbktext.h"
 #include "formatat.h"
-#include "gbktext.h"
-#include "compile.h"
-#include "pagemaker.h"
-#include "sourceeditor.h"
-#include "sourcehighlighter.h"
-#include "translate.h"
 
 #include <QTest>
 #include <QTextBlock>

@@ -1,9 +1,9 @@
 // The check of the page's structure in the editor: its places in the
 // editor's text, when it runs, and its marks.
 
+#include "editor/sourcehighlighter.h"
+#include "editor/structuremarker.h"
 #include "formatat.h"
-#include "sourcehighlighter.h"
-#include "structuremarker.h"
 
 #include <QSignalSpy>
 #include <QTest>

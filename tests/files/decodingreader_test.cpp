@@ -1,4 +1,4 @@
-#include "decodingreader.h"
+#include "files/decodingreader.h"
 
 #include <QByteArray>
 #include <QFile>

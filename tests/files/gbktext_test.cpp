@@ -1,5 +1,5 @@
 #include "gbkconv.h"
-#include "gbktext.h"
+#include "files/gbktext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "recoveryfile.h"
+#include "files/recoveryfile.h"
 
 #include <QByteArray>
 #include <QDir>

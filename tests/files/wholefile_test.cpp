@@ -1,5 +1,5 @@
-#include "pathbytes.h"
-#include "wholefile.h"
+#include "files/pathbytes.h"
+#include "files/wholefile.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -4,8 +4,8 @@
 // piece at a time, wherever the pieces end, and DecodingReader gives the
 // same text, line ends and zero byte from a file. Any difference aborts.
 
-#include "decodingreader.h"
-#include "gbktext.h"
+#include "files/decodingreader.h"
+#include "files/gbktext.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 // (when it holds no byte that is not GBK text).
 // Any difference aborts.
 
-#include "gbktext.h"
+#include "files/gbktext.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,7 +4,7 @@
 // column, a "<" or a word the message quotes, and no message may quote an
 // empty word; anything else aborts, with the finding on standard error.
 
-#include "pagestructure.h"
+#include "compiler/pagestructure.h"
 #include "structureplaces.h"
 
 #include <cstdint>

@@ -4,9 +4,9 @@
 // and the 65-pass pipeline gives the same page; a page of the commands
 // alone is the same whatever the pieces. Any difference aborts.
 
+#include "compiler/translate.h"
 #include "passpipeline.h"
 #include "reference.h"
-#include "translate.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "fakeplatform.h"
 #include "gbkconv.h"
 #include "httpfixture.h"
-#include "notice.h"
+#include "notice/notice.h"
 #include "proxyfixture.h"
 
 #include <QElapsedTimer>

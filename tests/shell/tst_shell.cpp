@@ -1,8 +1,8 @@
 // The shell's own parts, without the program's windows: the faces the
 // windows are lettered in, and the settings every run reads back.
 
-#include "appsettings.h"
-#include "fontfallback.h"
+#include "shell/appsettings.h"
+#include "shell/fontfallback.h"
 
 #include <QFontInfo>
 #include <QSettings>

@@ -3,7 +3,7 @@
 // A text in memory as a page stream: what the page compiler reads comes from
 // the text, what it writes is kept in `page`.
 
-#include "parallelpage.h"
+#include "compiler/parallelpage.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "passpipeline.h"
 
-#include "gbkbytes.h"
+#include "compiler/gbkbytes.h"
 #include "keywordsearch.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "translate.h"
+#include "compiler/translate.h"
 
 #include <array>
 #include <cstddef>
