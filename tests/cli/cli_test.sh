@@ -333,8 +333,9 @@ deep_case "110000 nested <div>" '<div>' 110000 1:50001
 deep_case "140000 nested <加粗>" '<加粗>' 140000 1:40001
 # A text too large to check whole says where the check stopped: 5,000 open
 # <div> and <换行> at that depth cost Tidy about 4 ms a hundred.
+# (One iconv for all the lines: one a line would take minutes.)
 { for ((n = 0; n < 5000; n++)); do printf '<div>'; done
-  for ((n = 0; n < 30000; n++)); do gbk $'<换行>\n'; done; } >"$work/large.rrr"
+  for ((n = 0; n < 30000; n++)); do printf '%s' $'<换行>\n'; done | iconv -f UTF-8 -t GBK; } >"$work/large.rrr"
 LC_ALL=C.UTF-8 "$compile" --check "$work/large.rrr" >"$work/check"
 check "too large a text exits 1" test $? -eq 1
 check "too large a text says where the check stopped" \
