@@ -18,7 +18,6 @@
 #include "files/pathbytes.h"
 #include "notice/addresses.h"
 #include "notice/notice.h"
-#include "shell/announce.h"
 #include "shell/appsettings.h"
 #include "shell/blockingwindow.h"
 #include "shell/fontfallback.h"
@@ -31,8 +30,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileInfo>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
