@@ -1,7 +1,7 @@
 #include "corpus.h"
 
-#include "compiler/gbkbytes.h"
 #include "compiler/translationtable.h"
+#include "gbk/gbkbytes.h"
 #include "gbkconv.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "compiler/blockscan.h"
 
-#include "compiler/gbkbytes.h"
+#include "gbk/gbkbytes.h"
 
 #include <algorithm>
 #include <array>

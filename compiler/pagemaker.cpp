@@ -1,6 +1,6 @@
 #include "compiler/pagemaker.h"
 
-#include "compiler/gbkcodec.h"
+#include "gbk/gbkcodec.h"
 
 namespace tesselvo {
 

@@ -1,8 +1,8 @@
 #include "compiler/pagemap.h"
 
-#include "compiler/gbkbytes.h"
 #include "compiler/pagemaker.h"
 #include "compiler/translationtable.h"
+#include "gbk/gbkbytes.h"
 
 #include <algorithm>
 

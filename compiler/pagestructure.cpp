@@ -1,10 +1,10 @@
 #include "compiler/pagestructure.h"
 
 #include "compiler/compile.h"
-#include "compiler/gbkbytes.h"
-#include "compiler/gbkcodec.h"
 #include "compiler/pagemap.h"
 #include "compiler/translationtable.h"
+#include "gbk/gbkbytes.h"
+#include "gbk/gbkcodec.h"
 
 #include <tidy/tidy.h>
 

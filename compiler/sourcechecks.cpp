@@ -1,7 +1,7 @@
 #include "compiler/sourcechecks.h"
 
-#include "compiler/gbkbytes.h"
-#include "compiler/gbkcodec.h"
+#include "gbk/gbkbytes.h"
+#include "gbk/gbkcodec.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "compiler/sourceplace.h"
 
-#include "compiler/gbkbytes.h"
+#include "gbk/gbkbytes.h"
 
 namespace tesselvo {
 

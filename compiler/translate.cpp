@@ -1,7 +1,7 @@
 #include "compiler/translate.h"
 
 #include "compiler/blockscan.h"
-#include "compiler/gbkbytes.h"
+#include "gbk/gbkbytes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "files/gbktext.h"
 
-#include "compiler/gbkcodec.h"
+#include "gbk/gbkcodec.h"
 
 #include <QChar>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compiler/gbkbytes.h"
+#include "gbk/gbkbytes.h"
 #include "gbkconv.h"
 
 #include <fstream>

@@ -3,10 +3,10 @@
 
 #include "compiler/blockscan.h"
 #include "compiler/compile.h"
-#include "compiler/gbkbytes.h"
 #include "compiler/parallelpage.h"
 #include "compiler/translate.h"
 #include "compiler/translationtable.h"
+#include "gbk/gbkbytes.h"
 #include "memorytext.h"
 #include "randomtext.h"
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Each room includes only its own headers and those of the rooms below it,
 # always by room ("compiler/page.h"):
-#   compiler/, shell/           nothing but themselves
-#   files/                      compiler/ (its code page)
-#   document/                   compiler/, files/, shell/
+#   gbk/, shell/                nothing but themselves
+#   compiler/, files/           gbk/ (code page 936)
+#   document/                   compiler/, files/, shell/ and gbk/
 #   editor/, preview/           document/ and what it may use
 #   notice/                     shell/, files/
 #   app/                        all of the above
@@ -16,15 +16,16 @@ top=${1:?usage: rooms_test.sh SOURCE_DIR}
 cd "$top"
 
 declare -A may=(
-    [compiler]="compiler"
-    [files]="files compiler"
+    [gbk]="gbk"
+    [compiler]="compiler gbk"
+    [files]="files gbk"
     [shell]="shell"
-    [document]="document compiler files shell"
-    [editor]="editor document compiler files shell"
-    [preview]="preview document compiler files shell"
+    [document]="document compiler files shell gbk"
+    [editor]="editor document compiler files shell gbk"
+    [preview]="preview document compiler files shell gbk"
     [notice]="notice shell files"
-    [app]="app editor preview document notice compiler files shell"
-    [cli]="cli compiler"
+    [app]="app editor preview document notice compiler files shell gbk"
+    [cli]="cli compiler gbk"
 )
 rooms="${!may[*]}"
 

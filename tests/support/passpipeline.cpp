@@ -1,6 +1,6 @@
 #include "passpipeline.h"
 
-#include "compiler/gbkbytes.h"
+#include "gbk/gbkbytes.h"
 #include "keywordsearch.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "compiler/gbkcodec.h"
+#include "gbk/gbkcodec.h"
 
 #include <iconv.h>
 
