@@ -1,108 +1,30 @@
 #include "editor/commandwords.h"
 
+#include "compiler/vocabulary.h"
+
+#include <QString>
+
 namespace tesselvo {
 
-// Suffixes tell the user how a word is written: ".." is closed again with
-// "/", "[o]" is a value a number may replace, "[n]" marks a group heading
-// that is never written, "[s]" belongs to 标准 alone.
 const std::array<CommandWord, kCommandWordCount> &commandWords()
 {
-    static constexpr std::array<CommandWord, kCommandWordCount> words {{
-        {1, u"开始"},
-        {1, u"头部"},
-        {2, u"标题.."},
-        {1, u"身体"},
-        {2, u"方法[n]"},
-        {3, u"普通字体颜色"},
-        {3, u"链接字体未被点击颜色"},
-        {3, u"链接字体被点击时颜色"},
-        {3, u"链接字体被点击后颜色"},
-        {3, u"背景颜色"},
-        {3, u"背景图案"},
-        {2, u"排版[n]"},
-        {3, u"空格"},
-        {3, u"分段"},
-        {3, u"换行"},
-        {3, u"居中.."},
-        {2, u"字体.."},
-        {3, u"方法[n]"},
-        {4, u"大小"},
-        {4, u"颜色"},
-        {4, u"类型"},
-        {3, u"加粗.."},
-        {3, u"倾斜.."},
-        {3, u"下划线.."},
-        {3, u"文字偏上.."},
-        {3, u"文字偏下.."},
-        {2, u"链接.."},
-        {3, u"窗口类型"},
-        {4, u"新窗口"},
-        {2, u"标尺"},
-        {3, u"方法[n]"},
-        {4, u"大小"},
-        {4, u"颜色"},
-        {4, u"宽度"},
-        {4, u"方向"},
-        {5, u"左边"},
-        {5, u"右边"},
-        {4, u"标准[s]"},
-        {2, u"影像"},
-        {3, u"方法[n]"},
-        {4, u"图片位置"},
-        {4, u"鼠标文字"},
-        {4, u"旁边文字位置"},
-        {5, u"顶部"},
-        {5, u"中部"},
-        {5, u"底部"},
-        {4, u"视频位置"},
-        {4, u"循环次数"},
-        {5, u"无限"},
-        {2, u"文字移动.."},
-        {3, u"方法[n]"},
-        {4, u"移动方向"},
-        {5, u"左边"},
-        {5, u"右边"},
-        {4, u"行动类型"},
-        {5, u"移动一次"},
-        {5, u"循环移动"},
-        {5, u"来回移动"},
-        {4, u"循环次数"},
-        {5, u"无限[o]"},
-        {4, u"速度"},
-        {4, u"延时"},
-        {4, u"背景颜色"},
-        {4, u"宽度"},
-        {4, u"高度"},
-        {2, u"背景音乐"},
-        {3, u"方法[n]"},
-        {4, u"音乐位置"},
-        {4, u"循环次数"},
-        {5, u"无限[o]"},
-        {2, u"表格.."},
-        {3, u"加行.."},
-        {4, u"方法[n]"},
-        {5, u"背景颜色"},
-        {3, u"加列.."},
-        {4, u"方法[n]"},
-        {5, u"背景颜色"},
-        {5, u"合并列数"},
-        {5, u"合并行数"},
-        {5, u"文本位置"},
-        {6, u"左边"},
-        {6, u"右边"},
-        {6, u"居中"},
-        {5, u"文本高度"},
-        {6, u"顶部"},
-        {6, u"中部"},
-        {6, u"下部"},
-        {3, u"方法[n]"},
-        {4, u"框线粗细"},
-        {4, u"宽度"},
-        {4, u"高度"},
-        {4, u"文本与框距离"},
-        {4, u"表格框距"},
-        {1, u"结束"},
-    }};
+    static_assert(kCommandWordCount == kTreeWordCount);
+    // The tree's words as the compiler knows them, in the editor's text
+    // once for the program's run.
+    static const std::array<QString, kCommandWordCount> texts = [] {
+        std::array<QString, kCommandWordCount> made;
+        for (std::size_t i = 0; i < kCommandWordCount; ++i) {
+            const std::string_view text = treeWords()[i].text;
+            made[i] = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        }
+        return made;
+    }();
+    static const std::array<CommandWord, kCommandWordCount> words = [] {
+        std::array<CommandWord, kCommandWordCount> made;
+        for (std::size_t i = 0; i < kCommandWordCount; ++i)
+            made[i] = {treeWords()[i].level, texts[i]};
+        return made;
+    }();
     return words;
 }
 
