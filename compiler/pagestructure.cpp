@@ -1,5 +1,7 @@
 #include "compiler/pagestructure.h"
 
+#include "compiler/wordguess.h"
+
 #include "compiler/compile.h"
 #include "compiler/pagemap.h"
 #include "compiler/translationtable.h"
@@ -101,6 +103,26 @@ struct Report
     std::uint64_t parentAt = 0;
 };
 
+// Tidy reads the page's bytes raw, each as the character of that number,
+// and says them back in UTF-8: the page's own bytes again, so that a name
+// written in Chinese is found in the page and shown as the user wrote it.
+std::string pageBytes(std::string_view said)
+{
+    std::string bytes;
+    bytes.reserve(said.size());
+    for (std::size_t i = 0; i < said.size(); ++i) {
+        const auto b = static_cast<unsigned char>(said[i]);
+        if ((b == 0xC2 || b == 0xC3) && i + 1 < said.size()
+            && (static_cast<unsigned char>(said[i + 1]) & 0xC0) == 0x80) {
+            bytes += static_cast<char>((b & 0x1F) << 6 | (static_cast<unsigned char>(said[i + 1]) & 0x3F));
+            ++i;
+        } else {
+            bytes += said[i];
+        }
+    }
+    return bytes;
+}
+
 struct Collected
 {
     std::deque<Report> reports; // grows without copying what it holds
@@ -109,8 +131,8 @@ struct Collected
 
     std::uint32_t arg(const char *value)
     {
-        const auto [it, added]
-            = argIds.try_emplace(value ? value : "", static_cast<std::uint32_t>(args.size()));
+        const auto [it, added] = argIds.try_emplace(pageBytes(value ? value : ""),
+                                                    static_cast<std::uint32_t>(args.size()));
         if (added)
             args.push_back(it->first);
         return it->second;
@@ -738,7 +760,8 @@ public:
     {}
 
     void read(const std::deque<Report> &reports);
-    void add(StructureKind kind, std::uint64_t start, std::size_t length, std::string message);
+    void add(StructureKind kind, std::uint64_t start, std::size_t length, std::string message,
+             std::vector<std::string_view> meant = {});
     // In the source's order, each once, with its line and column.
     void handOn(const std::function<void(const StructureFinding &)> &found);
 
@@ -798,6 +821,7 @@ private:
     std::vector<Found> m_found;
     std::unordered_map<std::string, std::uint32_t> m_messageIds;
     std::vector<const std::string *> m_messages;
+    std::vector<std::vector<std::string_view>> m_meant; // per message: the words likely meant
 };
 
 Tag Checker::tagAt(std::size_t at) const
@@ -931,12 +955,15 @@ std::string Checker::untilPhrase(const Report &report, const Tag &element)
     return "到" + quoted(wordsForName(named->name)) + "开始时";
 }
 
-void Checker::add(StructureKind kind, std::uint64_t start, std::size_t length, std::string message)
+void Checker::add(StructureKind kind, std::uint64_t start, std::size_t length, std::string message,
+                  std::vector<std::string_view> meant)
 {
     const auto [it, added] = m_messageIds.try_emplace(
         std::move(message), static_cast<std::uint32_t>(m_messages.size()));
-    if (added)
+    if (added) {
         m_messages.push_back(&it->first);
+        m_meant.push_back(std::move(meant));
+    }
     m_found.push_back({start, static_cast<std::uint32_t>(std::min<std::size_t>(length, UINT32_MAX)),
                        it->second, kind});
 }
@@ -959,7 +986,8 @@ void Checker::attribute(const Report &report, const Tag &element)
 {
     // Tidy may take a "/" before the name into it (<身体 /颜色=红>).
     std::string_view name = arg(report, 1);
-    while (!name.empty() && !isTidyNameByte(name.front()))
+    while (!name.empty() && static_cast<unsigned char>(name.front()) < 0x80
+           && !isTidyNameByte(name.front()))
         name.remove_prefix(1);
     if (name.empty())
         return;
@@ -995,8 +1023,15 @@ void Checker::attribute(const Report &report, const Tag &element)
     const Word command = elementWord(element);
     const Word where = method ? *method : command;
     const std::string methodWords = method ? method->shown : wordsForName(name);
-    add(StructureKind::UnknownMethod, where,
-        quoted(command.shown) + "没有" + quoted(methodWords) + "这个方法，浏览器会忽略它。");
+    std::vector<std::string_view> meant;
+    if (method) {
+        if (const CommandEntry *entry = commandEntry(command.shown))
+            meant = nearestMethods(*entry, method->shown);
+    }
+    std::string message = quoted(command.shown) + "没有" + quoted(methodWords)
+        + "这个方法，浏览器会忽略它。" + didYouMean(meant);
+    add(StructureKind::UnknownMethod, where.start, where.length, std::move(message),
+        std::move(meant));
 }
 
 // Marked on 头部 where there is one, else on 开始, else on the first
@@ -1182,7 +1217,8 @@ void Checker::handOn(const std::function<void(const StructureFinding &)> &found)
     std::uint64_t counted = 0;
     for (const Found &f : m_found) {
         StructureFinding finding {
-            f.kind, std::min(f.start, end), f.length, {}, *m_messages[f.message]};
+            f.kind, std::min(f.start, end), f.length, {}, *m_messages[f.message],
+            m_meant[f.message]};
         if (finding.start + finding.length > m_source.size())
             finding.length = static_cast<std::size_t>(m_source.size() - finding.start);
         if (finding.start > counted) {

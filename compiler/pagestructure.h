@@ -33,6 +33,9 @@ struct StructureFinding
     std::size_t length; // the source bytes of the word it names
     SourcePlace place; // of `start`; the column in characters
     std::string message; // UTF-8
+    // The words the user likely meant, nearest first (UTF-8, kept for the
+    // program's whole run): the finding's word is to be replaced by one.
+    std::vector<std::string_view> meant {};
 };
 
 // How much the check took, for the measuring programs.

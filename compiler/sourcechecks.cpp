@@ -1,6 +1,8 @@
 #include "compiler/sourcechecks.h"
 
 #include "gbk/gbkbytes.h"
+#include "compiler/vocabulary.h"
+#include "compiler/wordguess.h"
 #include "gbk/gbkcodec.h"
 
 #include <algorithm>
@@ -102,6 +104,53 @@ const Messages &messages()
 {
     static const Messages made;
     return made;
+}
+
+// Whether the command word `word` (UTF-8, as written) is one the tree
+// knows in another way: a command, a heading or 空格, which other checks
+// name when they are written wrong.
+bool knownWord(std::string_view word)
+{
+    const std::string_view bare = bareWord(word);
+    return commandEntry(bare) || bare == "方法" || bare == "排版" || bare == "空格";
+}
+
+// A command word that no command is: "<" or "</" and a word that begins
+// with a Chinese character (a Latin one is HTML written as it is), up to a
+// space, "=", "/" or ">".
+void findUnknownCommands(std::string_view line, const CheckedLine &checked,
+                         std::vector<Finding> &findings)
+{
+    for (const TextSpan &span : checked.spans) {
+        if (!span.command || (span.start == 0 && checked.startedInside))
+            continue;
+        const std::size_t end = span.start + span.length;
+        std::size_t at = span.start + 1;
+        if (at < end && line[at] == '/')
+            ++at;
+        std::size_t wordEnd = at;
+        while (wordEnd < end && line[wordEnd] != '>' && line[wordEnd] != '=' && line[wordEnd] != '/'
+               && !isSpaceAt(line, wordEnd))
+            wordEnd += gbk::charLengthAt(line, wordEnd);
+        wordEnd = std::min(wordEnd, end);
+        if (wordEnd == at || static_cast<unsigned char>(line[at]) < 0x80)
+            continue;
+        const std::string word = utf8(line.substr(at, wordEnd - at));
+        if (word.empty() || knownWord(word))
+            continue;
+        // A keyword at its start gives the page a tag of letters (<超链接>
+        // does not, <链接地址> does): a tag browsers do not know they drop.
+        const bool tagged = std::any_of(checked.replaced.begin(), checked.replaced.end(),
+                                        [&](const Replacement &r) { return r.start == at; });
+        Finding found {FindingKind::UnknownCommand, at, wordEnd - at, {}};
+        found.meant = nearestCommands(word);
+        found.owned = std::make_shared<const std::string>(
+            u8"\u201C" + word + u8"\u201D不是命令，"
+            + (tagged ? u8"浏览器会忽略它。" : u8"浏览器会把它当作文字显示。")
+            + didYouMean(found.meant));
+        found.message = *found.owned;
+        findings.push_back(std::move(found));
+    }
 }
 
 } // namespace
@@ -225,6 +274,7 @@ CheckedLine checkLine(std::string_view line, LineState &state, const PageOptions
                  heading == kMethodHeading ? said.methodHeading : said.layoutHeading});
         }
     }
+    findUnknownCommands(line, checked, findings);
     std::stable_sort(findings.begin(), findings.end(),
                      [](const Finding &a, const Finding &b) { return a.start < b.start; });
     // One walk along the line for all the columns: a line may hold many

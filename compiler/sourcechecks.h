@@ -5,6 +5,7 @@
 #include "compiler/translate.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@ enum class FindingKind {
     KeywordInText, // a keyword in the visible text, which the translation replaces too
     SpaceInBrackets, // <空格>, which shows as "< >"
     IgnoredByBrowsers, // a command word whose result today's browsers ignore or read otherwise
+    UnknownCommand, // a word after "<" that is no command (<图片>, <粗体>)
 };
 
 struct Finding
@@ -26,9 +28,14 @@ struct Finding
     FindingKind kind;
     std::size_t start; // bytes from the line's start
     std::size_t length;
-    std::string_view message; // UTF-8, kept for the program's whole run
+    std::string_view message; // UTF-8, kept for the program's whole run or by `owned`
     const TranslationPass *pass = nullptr; // the keyword's pass, where there is one
     std::size_t column = 1; // from 1, in characters, as characterColumn counts
+    // The words the user likely meant, nearest first (UTF-8, kept for the
+    // program's whole run): the finding's word is to be replaced by one.
+    std::vector<std::string_view> meant {};
+    // A message made for this finding alone (it names the written word).
+    std::shared_ptr<const std::string> owned {};
 };
 
 // What one line leaves to the next: whether it ends inside a command, and

@@ -3,11 +3,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolTip>
 #include <QUrl>
+
+#include <memory>
 
 namespace tesselvo {
 
@@ -36,6 +39,49 @@ QString SourceEditor::toolTipAt(int position) const
             return range.format.toolTip();
     }
     return QString();
+}
+
+MeantWords SourceEditor::meantAt(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid() || !block.layout())
+        return {};
+    const int offset = position - block.position();
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        if (offset >= range.start && offset <= range.start + range.length
+            && range.format.hasProperty(kMeantWords))
+            return {block.position() + range.start, range.length,
+                    range.format.property(kMeantWords).toStringList()};
+    }
+    return {};
+}
+
+// A mark that knows the word likely meant offers it first, one click away.
+QMenu *SourceEditor::contextMenuAt(const QPoint &pos)
+{
+    QMenu *menu = createStandardContextMenu(pos);
+    const MeantWords meant = meantAt(cursorForPosition(pos).position());
+    QAction *first = menu->actions().value(0);
+    for (const QString &word : meant.words) {
+        auto *replace = new QAction(QStringLiteral("换成“%1”").arg(word), menu);
+        connect(replace, &QAction::triggered, this, [this, meant, word] {
+            QTextCursor cursor(document());
+            cursor.setPosition(meant.position);
+            cursor.setPosition(meant.position + meant.length, QTextCursor::KeepAnchor);
+            cursor.insertText(word);
+            setTextCursor(cursor);
+        });
+        menu->insertAction(first, replace);
+    }
+    if (!meant.words.isEmpty())
+        menu->insertSeparator(first);
+    return menu;
+}
+
+void SourceEditor::contextMenuEvent(QContextMenuEvent *event)
+{
+    const std::unique_ptr<QMenu> menu(contextMenuAt(event->pos()));
+    menu->exec(event->globalPos());
 }
 
 bool SourceEditor::viewportEvent(QEvent *event)

@@ -2,9 +2,22 @@
 
 #include <QPlainTextEdit>
 
+class QMenu;
 class QMimeData;
 
 namespace tesselvo {
+
+// A mark's property: the words (QStringList) its marked word likely should
+// be, offered in the editor's context menu.
+inline constexpr int kMeantWords = QTextFormat::UserProperty + 1;
+
+// A marked word and the words it likely should be.
+struct MeantWords
+{
+    int position = 0; // in the document
+    int length = 0;
+    QStringList words;
+};
 
 // The code editor: a plain text editor that shows the tooltips of the
 // highlighter's marks under the mouse, and takes a source file (".rrr")
@@ -19,12 +32,19 @@ public:
     // The tooltip of the mark on the character at `position` in the
     // document, or an empty text.
     QString toolTipAt(int position) const;
+    // The marked word at `position` that has words it likely should be.
+    MeantWords meantAt(int position) const;
+    // The context menu for a click at `pos` in the viewport: the words a
+    // mark there likely should be, then the usual editing actions. The
+    // caller owns it.
+    QMenu *contextMenuAt(const QPoint &pos);
 
 signals:
     void sourceFileDropped(const QString &path);
 
 protected:
     bool viewportEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;

@@ -148,7 +148,7 @@ void SourceHighlighter::setStructureMarks(const QList<StructureMark> &marks)
     for (const StructureMark &m : marks) {
         const int last = std::max(0, m_document->characterCount() - 1);
         m_structure.push_back(
-            {std::min(m.position, last), std::min(m.position + m.length, last), m.message});
+            {std::min(m.position, last), std::min(m.position + m.length, last), m.message, m.meant});
     }
     recolour(0, std::numeric_limits<int>::max());
     colourShown();
@@ -483,6 +483,12 @@ void SourceHighlighter::checkBlock(const QTextBlock &block, LineState &state, bo
             }
         }
         mark.setToolTip(tip);
+        if (!f.meant.empty()) {
+            QStringList meant;
+            for (std::string_view word : f.meant)
+                meant << QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
+            mark.setProperty(kMeantWords, meant);
+        }
         markBytes(f.start, f.length, mark);
     }
     // Characters GBK cannot hold, which the line's bytes show as "?": a save
@@ -522,6 +528,8 @@ void SourceHighlighter::checkBlock(const QTextBlock &block, LineState &state, bo
             continue;
         QTextCharFormat mark = shownFormat(Kind::StructureMistake);
         mark.setToolTip(it->message);
+        if (!it->meant.isEmpty())
+            mark.setProperty(kMeantWords, it->meant);
         this->mark(from, to - from, mark);
     }
 }
@@ -536,6 +544,7 @@ SourceHighlighter::Kind SourceHighlighter::markKind(FindingKind kind)
     case FindingKind::Suffix:
     case FindingKind::GroupHeading:
     case FindingKind::SpaceInBrackets:
+    case FindingKind::UnknownCommand:
         break;
     }
     return Kind::SuffixMistake;

@@ -3,6 +3,7 @@
 #include "compiler/compile.h"
 #include "compiler/sourcechecks.h"
 #include "document/pagesettings.h"
+#include "editor/sourceeditor.h"
 #include "editor/structuremarker.h"
 #include "files/gbktext.h"
 
@@ -157,6 +158,7 @@ private:
         int start;
         int end;
         QString message;
+        QStringList meant;
     };
     void moveStructureMarks(int from, int removed, int added);
     std::vector<Structure> m_structure; // in the text's order

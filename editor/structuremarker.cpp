@@ -61,8 +61,11 @@ QList<StructureMark> structureMarks(const QString &text, LineEnd lineEnd,
         };
         const qsizetype from = unitAt(f.start);
         const qsizetype to = std::max(unitAt(f.start + f.length), from);
+        QStringList meant;
+        for (std::string_view word : f.meant)
+            meant << QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
         marks.append({static_cast<int>(from), static_cast<int>(to - from),
-                      QString::fromStdString(f.message)});
+                      QString::fromStdString(f.message), meant});
     }
     return marks;
 }

@@ -19,6 +19,7 @@ struct StructureMark
     int position; // in the document
     int length;
     QString message;
+    QStringList meant; // the words the marked word likely should be
 };
 
 // The structure findings of a text as the editor holds it, its lines ending
