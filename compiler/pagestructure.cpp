@@ -303,6 +303,22 @@ bool sameLetters(std::string_view a, std::string_view b)
            });
 }
 
+// The page's bytes in UTF-8 for a message: a byte that starts no GBK
+// character there (a character cut in half) becomes U+FFFD.
+std::string readable(std::string_view bytes)
+{
+    if (auto whole = gbkToUtf8(bytes))
+        return *whole;
+    std::string said;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t n = gbk::charLengthAt(bytes, i);
+        const auto one = gbkToUtf8(bytes.substr(i, n));
+        said += one ? *one : "\uFFFD";
+        i += n;
+    }
+    return said;
+}
+
 // “words”. A word that cannot be named (nothing of it but "<", "/" and
 // ">") is never shown as “”: the message speaks of the command there.
 std::string quoted(std::string_view words)
@@ -879,7 +895,7 @@ Word Checker::wordAt(std::size_t at, std::size_t length) const
     if (end < start)
         end = start;
     const std::string_view written = m_source.substr(start, end - start);
-    return {gbkToUtf8(written).value_or(std::string(written)), start,
+    return {readable(written), start,
             static_cast<std::size_t>(end - start), nullptr};
 }
 
@@ -909,7 +925,7 @@ std::string Checker::wordsForName(std::string_view name)
             continue;
         words += words.empty() ? keyword : "\u201D或\u201C" + keyword;
     }
-    return words.empty() ? std::string(name) : words;
+    return words.empty() ? readable(name) : words;
 }
 
 std::string Checker::closingForName(std::string_view name)
@@ -1017,6 +1033,10 @@ void Checker::attribute(const Report &report, const Tag &element)
             && !(m_text[after] == '=' || std::isspace(static_cast<unsigned char>(m_text[after]))
                  || m_text[after] == '/'))
             continue;
+        // A name that starts or ends inside a character is no word the
+        // user wrote: the command is named instead.
+        if (!gbkToUtf8(m_text.substr(at, name.size())))
+            break;
         method = wordAt(at, name.size());
         break;
     }

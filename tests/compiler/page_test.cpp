@@ -338,7 +338,7 @@ struct FindingCase
     const char *line; // UTF-8
     bool commandsOnly;
     // kind letter and column per finding: s suffix, h heading, k keyword in
-    // text, b <空格>, i ignored by browsers
+    // text, b <空格>, i ignored by browsers, u no command
     const char *expected;
 };
 
@@ -359,7 +359,7 @@ TEST_P(Findings, AsListed)
     const std::string line = utf8ToGbk(c.line);
     std::string got;
     for (const tesselvo::Finding &f : tesselvo::checkLine(line, state, options).findings) {
-        static const char kinds[] = "shkbi";
+        static const char kinds[] = "shkbiu";
         if (!got.empty())
             got += ' ';
         got += kinds[static_cast<int>(f.kind)];
@@ -378,7 +378,11 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase {"suffix_needs_a_chinese_word", "<链接=../a.htm 表格[n]>", false, "s16"},
         FindingCase {"suffix_outside_commands_is_text", "表格..", false, "k1"},
         FindingCase {"heading_as_a_value_is_no_heading", "<字体 类型=方法>", false, ""},
-        FindingCase {"heading_inside_a_word_is_no_heading", "<方法论>", false, ""},
+        FindingCase {"heading_inside_a_word_is_no_heading", "<方法论>", false, "u2"},
+        FindingCase {"no_command", "<图片 位置=a.png>x</粗体><超链接=a.htm>", false, "u2 u17 u21"},
+        FindingCase {"no_command_made_a_tag", "<链接地址=a.htm>", false, "u2"},
+        FindingCase {"html_written_as_it_is", "<b>粗</b><img src=a.png>", false, ""},
+        FindingCase {"words_named_by_other_checks", "<表格..><方法[n]><空格>", false, "s4 h8 s10 b14"},
         FindingCase {"layout_heading", "</排版>", false, "h3"},
         FindingCase {"keyword_in_text", "如果是硬链接，则重复计算其大小", false, "k5 k14"},
         FindingCase {"keyword_in_text_commands_only", "如果是硬链接，则重复计算其大小", true, ""},
@@ -402,7 +406,7 @@ std::string findingsOver(const std::string &text, const tesselvo::PageOptions &o
         const std::size_t next = end == std::string::npos ? text.size() : end + 1;
         const std::string_view line = std::string_view(text).substr(at, next - at);
         for (const tesselvo::Finding &f : tesselvo::checkLine(line, state, options).findings) {
-            static const char kinds[] = "shkbi";
+            static const char kinds[] = "shkbiu";
             if (!got.empty())
                 got += ' ';
             got += kinds[static_cast<int>(f.kind)];

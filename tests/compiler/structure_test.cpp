@@ -111,6 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
             kDefault,
             HEAD "<表格 颜色=红><加行><加列>甲</加列></加行></表格>\n" TAIL,
             {{2, 5, StructureKind::UnknownMethod, "“表格”没有“颜色”这个方法，浏览器会忽略它。"}}},
+        // A method written in Chinese that no command has is named as
+        // written, with the one likely meant.
+        StructureCase {
+            "unknown_chinese_method",
+            kDefault,
+            HEAD "<表格 边框=1><加行><加列>甲</加列></加行></表格>\n" TAIL,
+            {{2, 5, StructureKind::UnknownMethod,
+              "“表格”没有“边框”这个方法，浏览器会忽略它。是不是想写“框线粗细”？"}}},
         // 中1 文2 字3 <4 加5
         StructureCase {"chinese_text_before",
                        kDefault,
