@@ -9,6 +9,7 @@
 #include "document/pageactions.h"
 #include "document/sourcedocument.h"
 #include "editor/commandtree.h"
+#include "editor/completion.h"
 #include "editor/findreplace.h"
 #include "editor/fontcolourdialog.h"
 #include "editor/sourceeditor.h"
@@ -30,6 +31,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -92,6 +94,12 @@ void MainWindow::buildControls()
     m_stateLine = new StateLine(标签4, *m_document, this);
     m_paneFocus = new PaneFocus(this, {树型框1, 编辑框1, 列表框1});
     connect(编辑框1, &SourceEditor::sourceFileDropped, m_document, &SourceDocument::open);
+    // A picked file is written relative to the source's folder.
+    m_pane->completion().setPlatform(&m_platform);
+    m_pane->completion().setFolder([this] {
+        return m_document->path().isEmpty() ? QString() : QFileInfo(m_document->path()).absolutePath();
+    });
+    connect(&m_pane->completion(), &Completion::said, m_stateLine, &StateLine::showDone);
     // The caret at the start, as with any text newly put in.
     connect(m_document, &SourceDocument::textReplaced, this,
             [this] { 编辑框1->setTextCursor(QTextCursor(编辑框1->document())); });

@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace tesselvo {
@@ -120,7 +121,21 @@ void SourceEditor::dragMoveEvent(QDragMoveEvent *event)
 
 void SourceEditor::dropEvent(QDropEvent *event)
 {
-    const QString path = droppedSourceFile(event->mimeData());
+    const QMimeData *data = event->mimeData();
+    if (data && data->hasFormat(QString::fromLatin1(kWordMimeType))) {
+        // A tree word goes where it is dropped, the caret where the user
+        // writes next.
+        QTextCursor cursor = cursorForPosition(event->position().toPoint());
+        cursor.insertText(data->text());
+        cursor.setPosition(cursor.position()
+                           - std::clamp(data->data(QString::fromLatin1(kWordMimeType)).toInt(), 0,
+                                        static_cast<int>(data->text().size())));
+        setTextCursor(cursor);
+        setFocus(Qt::MouseFocusReason);
+        event->acceptProposedAction();
+        return;
+    }
+    const QString path = droppedSourceFile(data);
     if (path.isEmpty()) {
         QPlainTextEdit::dropEvent(event);
         return;

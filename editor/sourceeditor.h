@@ -11,6 +11,10 @@ namespace tesselvo {
 // be, offered in the editor's context menu.
 inline constexpr int kMeantWords = QTextFormat::UserProperty + 1;
 
+// A word dragged from the command tree: the text is what it writes, the
+// data how many characters before its end the caret goes.
+inline constexpr char kWordMimeType[] = "application/x-tesselvo-word";
+
 // A marked word and the words it likely should be.
 struct MeantWords
 {

@@ -1,6 +1,7 @@
 #include "editor/sourcepane.h"
 
 #include "editor/commandtree.h"
+#include "editor/completion.h"
 #include "editor/sourceeditor.h"
 #include "editor/sourcehighlighter.h"
 #include "editor/structuremarker.h"
@@ -18,12 +19,13 @@ SourcePane::SourcePane(CommandTree *tree, SourceEditor *editor, QListWidget *sug
                        const PageSettings &settings, QObject *parent)
     : QObject(parent), m_tree(tree), m_editor(editor), m_suggestions(suggestions),
       m_highlighter(new SourceHighlighter(editor->document())),
-      m_structure(new StructureMarker(editor->document()))
+      m_structure(new StructureMarker(editor->document())), m_completion(new Completion(editor))
 {
     // Screen readers otherwise say only "tree", "text" and "list": each pane
     // says what it is and how it is used.
     m_tree->setAccessibleName(QStringLiteral("命令树"));
-    m_tree->setAccessibleDescription(QStringLiteral("双击或按回车把命令加到代码末尾"));
+    m_tree->setAccessibleDescription(
+        QStringLiteral("双击或按回车把命令加到代码末尾；拖到代码里，在放下的地方写入"));
     m_editor->setAccessibleName(QStringLiteral("代码编辑框"));
     m_editor->setAccessibleDescription(QStringLiteral("网页的源代码，用中文命令写成"));
     m_suggestions->setAccessibleName(QStringLiteral("选择框"));

@@ -10,6 +10,7 @@ class QListWidget;
 namespace tesselvo {
 
 class CommandTree;
+class Completion;
 class PageSettings;
 class SourceEditor;
 class SourceHighlighter;
@@ -33,6 +34,7 @@ public:
     SourceEditor *editor() const { return m_editor; }
     SourceHighlighter &highlighter() const { return *m_highlighter; }
     StructureMarker &structure() const { return *m_structure; }
+    Completion &completion() const { return *m_completion; }
 
     // The editor's font and text colour; the text itself is left alone.
     void setFont(const QFont &font, const QColor &colour);
@@ -53,6 +55,7 @@ private:
     QListWidget *m_suggestions;
     SourceHighlighter *m_highlighter;
     StructureMarker *m_structure;
+    Completion *m_completion;
     bool m_toldStructureOnRequest = false; // that a long text is checked on request
 };
 

@@ -9,6 +9,7 @@ namespace {
 // The keys, as stored files of earlier versions hold them.
 constexpr char16_t kSyntaxColouringKey[] = u"editor/syntaxColouring";
 constexpr char16_t kFontKey[] = u"editor/font";
+constexpr char16_t kKeywordNoticeKey[] = u"editor/keywordNotice";
 constexpr char16_t kColourKey[] = u"editor/colour";
 constexpr char16_t kDeclareCharsetKey[] = u"page/declareCharset";
 constexpr char16_t kUtf8Key[] = u"page/utf8";
@@ -42,6 +43,16 @@ bool AppSettings::syntaxColouring() const
 void AppSettings::setSyntaxColouring(bool on)
 {
     m_store->setValue(kSyntaxColouringKey, on);
+}
+
+bool AppSettings::keywordNotice() const
+{
+    return m_store->value(kKeywordNoticeKey, true).toBool();
+}
+
+void AppSettings::setKeywordNotice(bool on)
+{
+    m_store->setValue(kKeywordNoticeKey, on);
 }
 
 std::optional<AppSettings::FontChoice> AppSettings::editorFont() const

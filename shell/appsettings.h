@@ -34,6 +34,10 @@ public:
     bool syntaxColouring() const;
     void setSyntaxColouring(bool on);
 
+    // The bar that says visible text will turn English: shown until 不再提示.
+    bool keywordNotice() const;
+    void setKeywordNotice(bool on);
+
     // 文件 → 字体…: the editor's font and text colour; nothing until chosen.
     struct FontChoice
     {

@@ -63,6 +63,7 @@ void TestShell::settingsKeepTheKeysStoredFilesHold()
     {
         tesselvo::AppSettings settings;
         settings.setSyntaxColouring(false);
+        settings.setKeywordNotice(false);
         QFont font(QStringLiteral("AR PL UMing CN"), 14);
         font.setBold(true);
         settings.setEditorFont({font, QColor(0x12, 0x34, 0x56)});
@@ -77,6 +78,7 @@ void TestShell::settingsKeepTheKeysStoredFilesHold()
     QSettings raw(QStringLiteral("Tesselvo"), QStringLiteral("Tesselvo"));
     const QList<std::pair<QString, QVariant>> stored = {
         {"editor/syntaxColouring", false},
+        {"editor/keywordNotice", false},
         {"editor/colour", QStringLiteral("#123456")},
         {"page/declareCharset", true},
         {"page/utf8", false},
@@ -99,6 +101,7 @@ void TestShell::settingsKeepTheKeysStoredFilesHold()
 
     const tesselvo::AppSettings settings;
     QVERIFY(!settings.syntaxColouring());
+    QVERIFY(!settings.keywordNotice());
     QCOMPARE(settings.editorFont()->font.family(), QStringLiteral("AR PL UMing CN"));
     QVERIFY(settings.editorFont()->font.bold());
     QCOMPARE(settings.editorFont()->colour, QColor(0x12, 0x34, 0x56));
@@ -115,6 +118,7 @@ void TestShell::settingsUntilChosen()
     {
         const tesselvo::AppSettings settings;
         QVERIFY(settings.syntaxColouring());
+        QVERIFY(settings.keywordNotice());
         QVERIFY(!settings.editorFont());
         const tesselvo::AppSettings::PageFlags flags = settings.pageFlags();
         QVERIFY(!flags.declareCharset && !flags.utf8 && !flags.commandsOnly);
