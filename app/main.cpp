@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "files/pathbytes.h"
 #include "shell/platform.h"
+#include "preview/webexampleview.h"
 #include "preview/webpreviewwindow.h"
 #include "document/sourcedocument.h"
 
@@ -122,6 +123,8 @@ int main(int argc, char **argv)
     tesselvo::MainWindow window(platform);
     window.setPreviewWindowMaker(
         [&platform](QWidget *owner) { return new tesselvo::WebPreviewWindow(platform, owner); });
+    window.setExampleViewMaker(
+        [](QWidget *parent) { return new tesselvo::WebExampleView(parent); });
     window.show();
     // Text an editor left when it ended abruptly comes first, so the named
     // file cannot be mistaken for it; both before the start-up steps towards

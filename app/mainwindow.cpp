@@ -2,6 +2,7 @@
 
 #include "app/aboutwindow.h"
 #include "app/editformatwindow.h"
+#include "app/handbookwindow.h"
 #include "app/pageoptionsdialog.h"
 #include "app/recentmenu.h"
 #include "app/stateline.h"
@@ -12,10 +13,12 @@
 #include "editor/completion.h"
 #include "editor/findreplace.h"
 #include "editor/fontcolourdialog.h"
+#include "editor/handbookplace.h"
 #include "editor/sourceeditor.h"
 #include "editor/sourcehighlighter.h"
 #include "editor/sourcepane.h"
 #include "files/colourchartfile.h"
+#include "files/gbktext.h"
 #include "files/pathbytes.h"
 #include "notice/addresses.h"
 #include "notice/notice.h"
@@ -31,6 +34,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -42,6 +46,13 @@
 #include <optional>
 
 namespace tesselvo {
+
+// Together they use every command of the tree.
+const std::array<std::pair<const char16_t *, const char16_t *>, 3> MainWindow::kExamples {{
+    {u":/examples/personal.rrr", u"个人主页"},
+    {u":/examples/tables.rrr", u"表格和图片"},
+    {u":/examples/colours.rrr", u"颜色和移动的文字"},
+}};
 
 MainWindow::MainWindow(Platform &platform, QWidget *parent)
     : QMainWindow(parent), m_platform(platform)
@@ -159,6 +170,15 @@ void MainWindow::buildMenus()
     QMenu *edit = buildEditMenu();
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
+    help->addAction(QStringLiteral("命令手册"), QKeySequence(Qt::Key_F1), this,
+                    &MainWindow::onShowHandbookAtCaret);
+    QMenu *examples = help->addMenu(QStringLiteral("示例网页"));
+    for (const auto &[resource, name] : kExamples)
+        examples->addAction(QString::fromUtf16(name), this,
+                            [this, resource = QString::fromUtf16(resource)] {
+                                onOpenExample(resource);
+                            });
+    help->addSeparator();
     help->addAction(QStringLiteral("编辑格式"), this, &MainWindow::onShowEditFormat);
     help->addAction(QStringLiteral("命令后缀"), this, &MainWindow::onShowCommandSuffixes);
     help->addAction(QStringLiteral("关于"), this, &MainWindow::onShowAbout);
@@ -323,6 +343,48 @@ void MainWindow::onShowAbout()
 {
     AboutWindow window(this);
     m_platform.runDialog(window);
+}
+
+void MainWindow::setExampleViewMaker(ExampleViewMaker maker)
+{
+    m_exampleViewMaker = std::move(maker);
+}
+
+void MainWindow::showHandbook(const QString &word)
+{
+    showHandbookAt(handbookIndexOf(word));
+}
+
+// At the word the caret is on or just after; at the top when there is none.
+void MainWindow::onShowHandbookAtCaret()
+{
+    const QTextCursor caret = 编辑框1->textCursor();
+    const std::optional<std::size_t> index
+        = handbookIndexAt(caret.block().text(), caret.positionInBlock());
+    showHandbookAt(index ? index : std::optional<std::size_t>(0));
+}
+
+void MainWindow::showHandbookAt(std::optional<std::size_t> index)
+{
+    if (!m_handbook) {
+        m_handbook = new HandbookWindow(m_exampleViewMaker, this);
+        m_handbook->setObjectName(QStringLiteral("命令手册"));
+    }
+    if (index)
+        m_handbook->showEntry(*index);
+    m_handbook->show();
+    m_handbook->raise();
+    m_handbook->activateWindow();
+}
+
+// An example comes in as a new text of its own, not as the resource's
+// file: saving it asks for a name.
+void MainWindow::onOpenExample(const QString &resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    m_document->newTextFrom(decodeGbk(file.readAll()).text);
 }
 
 FindReplaceDialog *MainWindow::findReplace()

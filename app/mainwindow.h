@@ -1,8 +1,14 @@
 #pragma once
 
+#include "preview/exampleview.h"
 #include "preview/livepreview.h"
 
 #include <QMainWindow>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QLabel;
@@ -14,6 +20,7 @@ namespace tesselvo {
 class CommandTree;
 class FindReplaceDialog;
 class FontColourDialog;
+class HandbookWindow;
 class PaneFocus;
 class PageActions;
 class Platform;
@@ -52,6 +59,18 @@ public:
     // How the live preview's window is made; until it is given, 实时预览
     // stays greyed out.
     void setPreviewWindowMaker(LivePreview::WindowMaker maker);
+    // How the handbook's examples are drawn; until it is given, the
+    // handbook shows them as text alone. Before the handbook is first
+    // opened.
+    void setExampleViewMaker(ExampleViewMaker maker);
+    // 命令手册, open at the tree word `word` (its suffix left off), or where
+    // it was when the tree holds no such word.
+    void showHandbook(const QString &word);
+    // The handbook, once it has been opened.
+    HandbookWindow *handbook() const { return m_handbook; }
+    // The example sources 示例网页 offers, as the resources that hold them,
+    // each with its name in the menu.
+    static const std::array<std::pair<const char16_t *, const char16_t *>, 3> kExamples;
 
 public slots:
     // The start-up steps towards the maker: its home page, then its notice.
@@ -66,6 +85,8 @@ public slots:
     void onShowColourChart();
 
     // 帮助 menu
+    void onShowHandbookAtCaret();
+    void onOpenExample(const QString &resource);
     void onShowEditFormat();
     void onShowCommandSuffixes();
     void onShowAbout();
@@ -78,6 +99,7 @@ private:
     void nameForScreenReaders();
     void buildMenus();
     QMenu *buildEditMenu();
+    void showHandbookAt(std::optional<std::size_t> index);
 
     Platform &m_platform;
 
@@ -96,6 +118,8 @@ private:
     LivePreview *m_livePreview = nullptr;
     QAction *m_livePreviewAction = nullptr;
     FindReplaceDialog *m_findReplace = nullptr; // made when first asked for
+    ExampleViewMaker m_exampleViewMaker;
+    HandbookWindow *m_handbook = nullptr; // made when first asked for
     PaneFocus *m_paneFocus = nullptr;
     StateLine *m_stateLine = nullptr;
 };

@@ -184,6 +184,19 @@ bool SourceDocument::newText()
     return true;
 }
 
+bool SourceDocument::newTextFrom(const QString &text)
+{
+    if (!newText())
+        return false;
+    // Not a step the person can undo: the example is where the text starts.
+    m_text->setUndoRedoEnabled(false);
+    QTextCursor(m_text).insertText(text);
+    m_text->setUndoRedoEnabled(true);
+    m_text->setModified(true);
+    emit textReplaced();
+    return true;
+}
+
 // After a save the text counts as unchanged and has no more need of its
 // recovery file.
 bool SourceDocument::save()

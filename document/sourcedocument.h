@@ -71,6 +71,10 @@ public:
     // 新建: an empty text that belongs to no file yet, once unsaved changes
     // are settled. Whether the text was emptied.
     bool newText();
+    // A new text that starts as `text` (an example to learn from): as after
+    // 新建 it belongs to no file, and it counts as unsaved, so it is asked
+    // about before it goes and saving asks for a name. Whether it came in.
+    bool newTextFrom(const QString &text);
     // 保存: writes the text back to its file; a text that has none is asked a
     // name for. Whether it was written.
     bool save();

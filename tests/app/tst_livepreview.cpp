@@ -7,6 +7,8 @@
 #include "files/pathbytes.h"
 #include "preview/livepreview.h"
 #include "preview/previewscheme.h"
+#include "app/handbookwindow.h"
+#include "preview/webexampleview.h"
 #include "preview/webpreviewwindow.h"
 #include "windowtest.h"
 
@@ -117,6 +119,7 @@ private slots:
     void clickFindsTheSource();
     void survivesTheEngineEnding();
     void closingEndsItsWork();
+    void handbookDrawsItsExampleAlone();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes) const;
@@ -941,6 +944,53 @@ void TestLivePreview::closingEndsItsWork()
     QVERIFY(QTest::qWaitForWindowActive(window));
     QVERIFY(waitForLoad([&] { QTest::keySequence(editor(), QKeySequence(Qt::CTRL | Qt::Key_F5)); }));
     QCOMPARE(window->livePreview().window()->geometry().size(), place.size());
+}
+
+// 命令手册's example is drawn by the engine, and reaches nothing beyond
+// its own page: no picture or frame from the web, no file, no link.
+void TestLivePreview::handbookDrawsItsExampleAlone()
+{
+    tesselvo::WebExampleView *view = nullptr;
+    window->setExampleViewMaker([&view](QWidget *parent) {
+        view = new tesselvo::WebExampleView(parent);
+        return view;
+    });
+    const auto drawn = [&view](const std::function<void()> &change) {
+        bool loaded = false;
+        const auto watch = connect(view->view()->page(), &QWebEnginePage::loadFinished,
+                                   [&loaded](bool ok) { loaded = ok; });
+        change();
+        const bool done = QTest::qWaitFor([&] { return loaded; }, 20000);
+        disconnect(watch);
+        return done;
+    };
+    const auto text = [&view] {
+        QString shown;
+        bool done = false;
+        view->view()->page()->runJavaScript(QStringLiteral("document.body.innerText"),
+                                            QWebEngineScript::UserWorld,
+                                            [&](const QVariant &v) {
+                                                shown = v.toString();
+                                                done = true;
+                                            });
+        return QTest::qWaitFor([&] { return done; }, 10000) ? shown : QString();
+    };
+    window->showHandbook(QStringLiteral("加粗"));
+    QVERIFY(view);
+    QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("粗的字"), 20000);
+
+    RecordingServer server;
+    writeFile(QStringLiteral("tubiao.png"), QByteArray("not read"));
+    const QByteArray page = "<a href=\"" + server.address(QStringLiteral("link")).toUtf8()
+        + "\"><h1>link</h1></a><img src=\"" + server.address(QStringLiteral("picture.png")).toUtf8()
+        + "\"><iframe src=\"" + server.address(QStringLiteral("frame")).toUtf8()
+        + "\"></iframe><img src=\"tubiao.png\">";
+    QVERIFY(drawn([&] { view->showExample(page, "GBK"); }));
+    const QUrl url = view->view()->page()->url();
+    QTest::mouseClick(view->view()->focusProxy(), Qt::LeftButton, {}, QPoint(20, 30));
+    QTest::qWait(500);
+    QVERIFY(server.requests.isEmpty());
+    QCOMPARE(view->view()->page()->url(), url);
 }
 
 QTEST_MAIN(TestLivePreview)
