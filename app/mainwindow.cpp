@@ -11,6 +11,7 @@
 #include "document/sourcedocument.h"
 #include "editor/commandtree.h"
 #include "editor/completion.h"
+#include "editor/keywordnotice.h"
 #include "editor/findreplace.h"
 #include "editor/fontcolourdialog.h"
 #include "editor/handbookplace.h"
@@ -111,9 +112,21 @@ void MainWindow::buildControls()
         return m_document->path().isEmpty() ? QString() : QFileInfo(m_document->path()).absolutePath();
     });
     connect(&m_pane->completion(), &Completion::said, m_stateLine, &StateLine::showDone);
-    // The caret at the start, as with any text newly put in.
-    connect(m_document, &SourceDocument::textReplaced, this,
-            [this] { 编辑框1->setTextCursor(QTextCursor(编辑框1->document())); });
+    // Above the editor, which gives up the bar's height while it shows.
+    m_keywordNotice = new KeywordNotice(编辑框1->document(), m_document->pageSettings(), client);
+    connect(m_keywordNotice, &KeywordNotice::shownChanged, this, [this](bool shown) {
+        const QRect editor(152, 56, 288, 304);
+        const int wanted = m_keywordNotice->heightForWidth(editor.width());
+        const int height = shown ? (wanted > 0 ? wanted : m_keywordNotice->sizeHint().height()) : 0;
+        m_keywordNotice->setGeometry(editor.x(), editor.y(), editor.width(), height);
+        编辑框1->setGeometry(editor.adjusted(0, height, 0, 0));
+    });
+    // The caret at the start, as with any text newly put in; the bar may
+    // come once for it.
+    connect(m_document, &SourceDocument::textReplaced, this, [this] {
+        编辑框1->setTextCursor(QTextCursor(编辑框1->document()));
+        m_keywordNotice->forgetShown();
+    });
     connect(m_pages, &PageActions::pageWritten, this, [this](const QString &path) {
         m_stateLine->showDone(QStringLiteral("网页已保存到 %1").arg(QDir::toNativeSeparators(path)));
     });

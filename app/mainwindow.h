@@ -21,6 +21,7 @@ class CommandTree;
 class FindReplaceDialog;
 class FontColourDialog;
 class HandbookWindow;
+class KeywordNotice;
 class PaneFocus;
 class PageActions;
 class Platform;
@@ -53,6 +54,7 @@ public:
     SourceDocument &document() const { return *m_document; }
     PageActions &pages() const { return *m_pages; }
     SourcePane &sourcePane() const { return *m_pane; }
+    KeywordNotice &keywordNotice() const { return *m_keywordNotice; }
     LivePreview &livePreview() const { return *m_livePreview; }
     // 查找 and 替换's window, made when first asked for.
     FindReplaceDialog *findReplace();
@@ -122,6 +124,7 @@ private:
     HandbookWindow *m_handbook = nullptr; // made when first asked for
     PaneFocus *m_paneFocus = nullptr;
     StateLine *m_stateLine = nullptr;
+    KeywordNotice *m_keywordNotice = nullptr;
 };
 
 } // namespace tesselvo
