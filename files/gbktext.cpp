@@ -3,9 +3,11 @@
 #include "gbk/gbkcodec.h"
 
 #include <QChar>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace tesselvo {
 
@@ -156,23 +158,68 @@ QString GbkDecoder::decode(QByteArrayView bytes, bool last)
     return out;
 }
 
+namespace {
+
+// "第 2 行第 3 列的字符“😀”(U+1F600)"; a character that shows as nothing
+// (a zero character, a lone surrogate, a control) by its code alone.
+QString named(const UnencodableCharacter &c)
+{
+    const QString code = QStringLiteral("U+")
+        + QString::number(static_cast<uint>(c.character), 16)
+              .toUpper()
+              .rightJustified(4, QLatin1Char('0'));
+    const QString place = QStringLiteral("第 %1 行第 %2 列的字符").arg(c.line).arg(c.column);
+    if (!QChar::isPrint(c.character))
+        return place + QLatin1Char(' ') + code;
+    QString shown;
+    appendCodePoint(shown, c.character);
+    return place + QStringLiteral("“%1”(%2)").arg(shown, code);
+}
+
+} // namespace
+
 QString UnencodableCharacter::message() const
 {
-    QString shown;
-    appendCodePoint(shown, character);
-    return QStringLiteral("第 %1 行第 %2 列的字符“%3”(U+%4)无法用 GBK 编码保存，请删除或换掉它。")
-        .arg(line)
-        .arg(column)
-        .arg(shown)
-        .arg(QString::number(static_cast<uint>(character), 16)
-                 .toUpper()
-                 .rightJustified(4, QLatin1Char('0')));
+    return named(*this) + QStringLiteral("无法用 GBK 编码保存，请删除或换掉它。");
+}
+
+QString UnencodableCharacters::message() const
+{
+    if (count == 0 || first.empty())
+        return {};
+    if (count == 1)
+        return first.front().message();
+    QStringList names;
+    for (const UnencodableCharacter &c : first)
+        names.append(named(c));
+    return QStringLiteral("有 %1 个字符无法用 GBK 编码保存，请删除或换掉它们：%2%3。")
+        .arg(count)
+        .arg(names.join(QStringLiteral("；")),
+             count > static_cast<qsizetype>(first.size()) ? QStringLiteral("……") : QString());
 }
 
 namespace {
 
 // What becomes of a character GBK cannot hold.
 enum class Unencodable { Fail, Question, Escape };
+
+// Whether a save writes the character `c`: as ASCII (a line end among
+// them), as its GBK code or, for a stand-in, as the byte it stands for.
+bool saveWrites(char32_t c, const gbk::Codec &t)
+{
+    return (c > 0 && c < 0x80) || (c >= kRawByteBase + 0x80 && c <= kRawByteBase + 0xFF)
+        || c == kRawByteBase + '\r' || t.encode(c) != 0;
+}
+
+// The character that starts at unit `i` of `text`, a lone surrogate
+// standing for itself, and how many units it takes.
+std::pair<char32_t, qsizetype> characterAt(QStringView text, qsizetype i)
+{
+    const char16_t u = text[i].unicode();
+    if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return {QChar::surrogateToUcs4(u, text[i + 1].unicode()), 2};
+    return {u, 1};
+}
 
 void appendEscape(QByteArray &out, char32_t c)
 {
@@ -205,6 +252,10 @@ EncodedText encode(QStringView text, LineEnd lineEnd, std::vector<qsizetype> *un
         }
         if (unencodable == Unencodable::Escape && (c == 0 || QChar::isSurrogate(c))) {
             appendEscape(out, c);
+        } else if (unencodable == Unencodable::Fail && c == 0) {
+            result.error = UnencodableCharacter {c, line, column};
+            result.bytes.clear();
+            return result;
         } else if (c == '\n') {
             if (lineEnd == LineEnd::CrLf)
                 out.append('\r');
@@ -241,6 +292,47 @@ EncodedText encode(QStringView text, LineEnd lineEnd, std::vector<qsizetype> *un
 EncodedText encodeGbk(QStringView text, LineEnd lineEnd)
 {
     return encode(text, lineEnd, nullptr, Unencodable::Fail);
+}
+
+UnencodableCharacters unencodableCharacters(QStringView text)
+{
+    const gbk::Codec &t = gbk::Codec::instance();
+    UnencodableCharacters found;
+    int line = 1;
+    int column = 1;
+    for (qsizetype i = 0; i < text.size(); ++column) {
+        const auto [c, units] = characterAt(text, i);
+        i += units;
+        if (c == '\n') {
+            ++line;
+            column = 0;
+        } else if (!saveWrites(c, t)) {
+            if (found.first.size() < UnencodableCharacters::kKept)
+                found.first.push_back({c, line, column});
+            ++found.count;
+        }
+    }
+    return found;
+}
+
+QString withCharacterReferences(QStringView text)
+{
+    const gbk::Codec &t = gbk::Codec::instance();
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const auto [c, units] = characterAt(text, i);
+        const bool noReference = c == 0 || QChar::isSurrogate(c) || (c >= 0x80 && c <= 0x9F);
+        if (saveWrites(c, t) || noReference) {
+            out.append(text.sliced(i, units));
+        } else {
+            out.append(QStringLiteral("&#x"));
+            out.append(QString::number(static_cast<uint>(c), 16).toUpper());
+            out.append(QLatin1Char(';'));
+        }
+        i += units;
+    }
+    return out;
 }
 
 QByteArray encodeGbkLine(QStringView line, std::vector<qsizetype> &unitOfByte)

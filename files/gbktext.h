@@ -91,12 +91,43 @@ struct EncodedText
 };
 
 // Encodes editor text as GBK, writing "\n" line ends in the given style.
-// A character that GBK cannot hold fails the whole encoding.
+// A character that GBK cannot hold fails the whole encoding, and so does a
+// zero character: the text of a file ends at its first zero byte, so a
+// save that wrote one would lose all that follows it.
 EncodedText encodeGbk(QStringView text, LineEnd lineEnd);
 
+// Every character that keeps a text from being saved: how many there are,
+// and the first few with their places.
+struct UnencodableCharacters
+{
+    static constexpr std::size_t kKept = 5;
+    qsizetype count = 0;
+    std::vector<UnencodableCharacter> first; // at most kKept, in the text's order
+    // A sentence for the user that tells how many there are and names the
+    // first few; empty when there are none.
+    QString message() const;
+};
+
+// The characters of `text` that encodeGbk refuses: those GBK cannot hold,
+// zero characters and lone surrogates. A stand-in of a byte is written as
+// that byte and is not among them.
+UnencodableCharacters unencodableCharacters(QStringView text);
+
+// `text` with each character GBK cannot hold written as an HTML character
+// reference, its code in upper-case hexadecimal without leading zeros ("한"
+// becomes "&#xD55C;", "😀" "&#x1F600;"), which a page shows as the
+// character itself and a save writes as ASCII. Every other character stays
+// as it was. So do those that no reference brings back, for
+// unencodableCharacters to name and the user to take out: a zero character
+// and a lone surrogate (a browser shows their references as U+FFFD) and the
+// controls U+0080-U+009F (it reads "&#x80;" as "€", the Windows-1252
+// character of that byte).
+QString withCharacterReferences(QStringView text);
+
 // Encodes a line of editor text for a look at its bytes: the bytes a save
-// writes, except that a character GBK cannot hold becomes "?". For each
-// byte, `unitOfByte` receives the index of the UTF-16 unit it stands for.
+// writes, except that a character GBK cannot hold becomes "?" and a zero
+// character stays a zero byte. For each byte, `unitOfByte` receives the
+// index of the UTF-16 unit it stands for.
 QByteArray encodeGbkLine(QStringView line, std::vector<qsizetype> &unitOfByte);
 
 // The bytes a save writes, except that a character GBK cannot hold (and a

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 #include <vector>
 
 using namespace tesselvo;
@@ -414,5 +415,130 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return name;
     });
+
+// A refused save: every character it refuses is counted, the first few
+// named where they stand, and each one a page can show through a character
+// reference written as one.
+struct RefusedCase
+{
+    const char *name;
+    QString text;
+    qsizetype count;
+    std::vector<std::tuple<char32_t, int, int>> first; // character, line, column
+    QString referenced;
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Refused : public ::testing::TestWithParam<RefusedCase>
+{};
+
+std::vector<std::tuple<char32_t, int, int>> named(const UnencodableCharacters &found)
+{
+    std::vector<std::tuple<char32_t, int, int>> named;
+    for (const UnencodableCharacter &c : found.first)
+        named.emplace_back(c.character, c.line, c.column);
+    return named;
+}
+
+TEST_P(Refused, AllAreNamedAndReferencesTakeTheirPlace)
+{
+    const RefusedCase &c = GetParam();
+    const UnencodableCharacters found = unencodableCharacters(c.text);
+    EXPECT_EQ(found.count, c.count);
+    EXPECT_EQ(named(found), c.first);
+    // The first one named is the one a save names.
+    const EncodedText saved = encodeGbk(c.text, LineEnd::CrLf);
+    ASSERT_EQ(saved.error.has_value(), c.count > 0);
+    if (saved.error) {
+        EXPECT_EQ(std::make_tuple(saved.error->character, saved.error->line, saved.error->column),
+                  c.first.front());
+    }
+
+    const QString referenced = withCharacterReferences(c.text);
+    EXPECT_EQ(referenced, c.referenced);
+    // What is left refused is what no reference brings back.
+    for (const UnencodableCharacter &left : unencodableCharacters(referenced).first)
+        EXPECT_TRUE(left.character == 0 || QChar::isSurrogate(left.character)
+                    || (left.character >= 0x80 && left.character <= 0x9F))
+            << std::hex << left.character;
+}
+
+const QString kHangul = QStringLiteral("한");
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Refused,
+    ::testing::Values(
+        RefusedCase {"all gbk", u"<开始>\n表€、“”"_qs, 0, {}, u"<开始>\n表€、“”"_qs},
+        RefusedCase {"hangul and emoji",
+                     u"a한😀b"_qs,
+                     2,
+                     {{U'한', 1, 2}, {U'😀', 1, 3}},
+                     u"a&#xD55C;&#x1F600;b"_qs},
+        RefusedCase {"columns in characters on later lines",
+                     u"😀x\n表😀한\n"_qs,
+                     3,
+                     {{U'😀', 1, 1}, {U'😀', 2, 2}, {U'한', 2, 3}},
+                     u"&#x1F600;x\n表&#x1F600;&#xD55C;\n"_qs},
+        RefusedCase {"outside the basic plane, one reference",
+                     u"𠀀"_qs,
+                     1,
+                     {{U'𠀀', 1, 1}},
+                     u"&#x20000;"_qs},
+        RefusedCase {"references already written stay",
+                     u"&#xD55C; &amp; 한"_qs,
+                     1,
+                     {{U'한', 1, 16}},
+                     u"&#xD55C; &amp; &#xD55C;"_qs},
+        RefusedCase {"stand-ins of bytes are bytes",
+                     kStray + kHangul,
+                     1,
+                     {{U'한', 1, 3}},
+                     kStray + u"&#xD55C;"_qs},
+        RefusedCase {"a stand-in's code that is no byte a save writes",
+                     QString::fromUcs4(U"\U0010FF41"),
+                     1,
+                     {{0x10FF41, 1, 1}},
+                     u"&#x10FF41;"_qs},
+        RefusedCase {"zero character, lone surrogates and a control stay",
+                     QString(QChar(0)) + kHangul + QChar(0xDC00) + QChar(0xD800) + QChar(0x85),
+                     5,
+                     {{0, 1, 1}, {U'한', 1, 2}, {0xDC00, 1, 3}, {0xD800, 1, 4}, {0x85, 1, 5}},
+                     QString(QChar(0)) + u"&#xD55C;"_qs + QChar(0xDC00) + QChar(0xD800)
+                         + QChar(0x85)},
+        RefusedCase {"only the first five are named",
+                     kHangul.repeated(3) + u"\n"_qs + kHangul.repeated(4),
+                     7,
+                     {{U'한', 1, 1}, {U'한', 1, 2}, {U'한', 1, 3}, {U'한', 2, 1}, {U'한', 2, 2}},
+                     u"&#xD55C;"_qs.repeated(3) + u"\n"_qs + u"&#xD55C;"_qs.repeated(4)},
+        RefusedCase {"a long text",
+                     kHangul.repeated(200000),
+                     200000,
+                     {{U'한', 1, 1}, {U'한', 1, 2}, {U'한', 1, 3}, {U'한', 1, 4}, {U'한', 1, 5}},
+                     u"&#xD55C;"_qs.repeated(200000)}),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        for (char &c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST(Refused, MessageCountsAllAndNamesTheFirstFew)
+{
+    const QString one = unencodableCharacters(u"ab\n😀"_qs).message();
+    EXPECT_TRUE(one.contains(QStringLiteral("第 2 行第 1 列的字符“😀”(U+1F600)")))
+        << one.toStdString();
+    const QString many = unencodableCharacters(QString(QChar(0)) + kHangul.repeated(6)).message();
+    EXPECT_TRUE(many.contains(QStringLiteral("有 7 个字符"))) << many.toStdString();
+    EXPECT_TRUE(many.contains(QStringLiteral("第 1 行第 1 列的字符 U+0000；")))
+        << many.toStdString();
+    EXPECT_TRUE(many.contains(QStringLiteral("第 1 行第 5 列的字符“한”(U+D55C)……")))
+        << many.toStdString();
+    EXPECT_TRUE(unencodableCharacters(u"表"_qs).message().isEmpty());
+}
 
 } // namespace
