@@ -312,7 +312,7 @@ void Completion::take(const CompletionOffer &offer)
         dialog.setWindowTitle(QStringLiteral("选择颜色"));
         if (m_platform->runDialog(dialog) != QDialog::Accepted)
             return;
-        replaceTyped(dialog.selectedColor().name(QColor::HexRgb).toUpper(), 0);
+        replaceTyped(dialog.currentColor().name(QColor::HexRgb).toUpper(), 0);
         return;
     }
     case CompletionOffer::Action::PickFile: {
