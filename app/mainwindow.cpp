@@ -31,6 +31,7 @@
 #include "shell/placedcontrols.h"
 #include "shell/platform.h"
 #include "shell/programcaption.h"
+#include "shell/toolwindowplace.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -382,6 +383,7 @@ void MainWindow::showHandbookAt(std::optional<std::size_t> index)
     if (!m_handbook) {
         m_handbook = new HandbookWindow(m_exampleViewMaker, this);
         m_handbook->setObjectName(QStringLiteral("命令手册"));
+        placeToolWindow(*m_handbook, *this, m_handbook->size());
     }
     if (index)
         m_handbook->showEntry(*index);

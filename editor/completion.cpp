@@ -279,6 +279,10 @@ bool Completion::refresh(bool opening, bool forced)
     }
     m_list->setGeometry(QRect(at, size));
     m_list->show();
+    // Rows are as high as the style makes them, known once shown.
+    const int shownRow = m_list->visualItemRect(m_list->topLevelItem(0)).height();
+    if (shownRow > rowHeight)
+        m_list->resize(size.width(), shownRow * rows + 2 * m_list->frameWidth() + 2);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // windows are lettered in, and the settings every run reads back.
 
 #include "shell/appsettings.h"
+#include "shell/toolwindowplace.h"
 #include "shell/fontfallback.h"
 
 #include <QFontInfo>
@@ -20,6 +21,8 @@ private slots:
     void namedFontsFallBackToInstalledFaces();
     void settingsKeepTheKeysStoredFilesHold();
     void settingsUntilChosen();
+    void toolWindowsStandBeside_data();
+    void toolWindowsStandBeside();
 
 private:
     QTemporaryDir m_settingsFolder;
@@ -130,6 +133,33 @@ void TestShell::settingsUntilChosen()
     raw.setValue(QStringLiteral("editor/colour"), QStringLiteral("no colour"));
     raw.sync();
     QVERIFY(!tesselvo::AppSettings().editorFont());
+}
+
+// A 1280 x 720 screen with the main window (613 x 455 with its frame) at
+// (50, 50): a tool window goes beside it, never over it or the others.
+void TestShell::toolWindowsStandBeside_data()
+{
+    QTest::addColumn<QList<QRect>>("shown");
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QRect>("placed");
+    const QRect preview(667, 50, 613, 600);
+    QTest::newRow("right of the main window, shrunk to the screen")
+        << QList<QRect> {} << QSize(720, 520) << QRect(667, 50, 613, 520);
+    QTest::newRow("the preview on the right: below the main window")
+        << QList<QRect> {preview} << QSize(500, 300) << QRect(50, 509, 500, 211);
+}
+
+void TestShell::toolWindowsStandBeside()
+{
+    QFETCH(QList<QRect>, shown);
+    QFETCH(QSize, wanted);
+    QFETCH(QRect, placed);
+    const QRect owner(50, 50, 613, 455);
+    const QRect room(0, 0, 1280, 720);
+    const QRect got = tesselvo::toolWindowPlace(owner, shown, wanted, QSize(320, 200), room);
+    QCOMPARE(got, placed);
+    QVERIFY(room.contains(got));
+    QVERIFY(!got.intersects(owner));
 }
 
 QTEST_MAIN(TestShell)
