@@ -135,6 +135,13 @@ void findUnknownCommands(std::string_view line, const CheckedLine &checked,
         wordEnd = std::min(wordEnd, end);
         if (wordEnd == at || static_cast<unsigned char>(line[at]) < 0x80)
             continue;
+        // A word that runs to the line's end is still being typed ("<表"
+        // on the way to "<表格"): it is named once something follows it.
+        std::size_t lineEnd = line.size();
+        while (lineEnd > 0 && (line[lineEnd - 1] == '\n' || line[lineEnd - 1] == '\r'))
+            --lineEnd;
+        if (wordEnd >= lineEnd)
+            continue;
         const std::string word = utf8(line.substr(at, wordEnd - at));
         if (word.empty() || knownWord(word))
             continue;

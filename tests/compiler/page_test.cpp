@@ -381,6 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase {"heading_inside_a_word_is_no_heading", "<方法论>", false, "u2"},
         FindingCase {"no_command", "<图片 位置=a.png>x</粗体><超链接=a.htm>", false, "u2 u17 u21"},
         FindingCase {"no_command_made_a_tag", "<链接地址=a.htm>", false, "u2"},
+        FindingCase {"no_command_being_typed", "<表", false, ""},
         FindingCase {"html_written_as_it_is", "<b>粗</b><img src=a.png>", false, ""},
         FindingCase {"words_named_by_other_checks", "<表格..><方法[n]><空格>", false, "s4 h8 s10 b14"},
         FindingCase {"layout_heading", "</排版>", false, "h3"},
