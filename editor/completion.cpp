@@ -23,6 +23,7 @@ namespace {
 // near this long, and a long text costs nothing per key.
 constexpr int kLookBack = 4096;
 constexpr int kRowsShown = 10;
+constexpr int kLookBackOpen = (1 << 20) + kLookBack;
 
 QString explanation(int treeIndex)
 {
@@ -177,9 +178,10 @@ void Completion::onTextChanged()
     if (m_inserting)
         return;
     if (typing) {
-        const QTextCursor caret = m_editor->textCursor();
-        const QString typed = caret.block().text().left(caret.positionInBlock()).right(1);
-        if (typed == u"<" || typed == u"/" || typed == u"=" || typed == u" ") {
+        // The character just typed, read alone: a line may be megabytes.
+        const int caret = m_editor->textCursor().position();
+        const QChar typed = caret > 0 ? m_editor->document()->characterAt(caret - 1) : QChar();
+        if (typed == u'<' || typed == u'/' || typed == u'=' || typed == u' ') {
             refresh(true);
             return;
         }
@@ -234,14 +236,17 @@ bool Completion::refresh(bool opening, bool forced)
         m_forced = false;
         m_typedFrom = start + context.typedFrom;
         if (context.kind == CompletionContext::Kind::Closing) {
-            // The open commands are read from the text's start.
+            // The open commands are read from further back (as far as
+            // openCommands looks).
+            const int from = std::max(0, caret - kLookBackOpen);
             QTextCursor cursor(m_editor->document());
+            cursor.setPosition(from);
             cursor.setPosition(caret, QTextCursor::KeepAnchor);
-            QString whole = cursor.selectedText();
-            whole.replace(QChar::ParagraphSeparator, u'\n');
-            CompletionContext wholeContext = context;
-            wholeContext.typedFrom = m_typedFrom;
-            m_offers = completionOffers(wholeContext, whole);
+            QString further = cursor.selectedText();
+            further.replace(QChar::ParagraphSeparator, u'\n');
+            CompletionContext furtherContext = context;
+            furtherContext.typedFrom = m_typedFrom - from;
+            m_offers = completionOffers(furtherContext, further);
         } else {
             m_offers = completionOffers(context, before);
         }

@@ -2,6 +2,7 @@
 
 #include "compiler/vocabulary.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -43,6 +44,20 @@ const CommandEntry *entryOf(const QString &word)
 bool closable(const CommandEntry &entry)
 {
     return entry.closes || entry.word == "头部" || entry.word == "身体";
+}
+
+// The words of the commands that are closed again, once.
+const QStringList &closables()
+{
+    static const QStringList words = [] {
+        QStringList made;
+        for (const CommandEntry &entry : commandEntries()) {
+            if (closable(entry))
+                made << fromUtf8(entry.word);
+        }
+        return made;
+    }();
+    return words;
 }
 
 // Offers of `words` that hold what is typed, those that begin with it first.
@@ -177,8 +192,15 @@ std::optional<CompletionOffer> treeWordOffer(std::size_t index)
 
 QStringList openCommands(QStringView text)
 {
-    QStringList open; // outermost first
-    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+    // Walked back from the end: the innermost open commands stand near it,
+    // and a text of millions of commands is not walked whole.
+    constexpr qsizetype kLookedAt = 1 << 20;
+    constexpr qsizetype kMostOffered = 8;
+    const qsizetype stop = std::max<qsizetype>(0, text.size() - kLookedAt);
+    QStringList open; // innermost first
+    QHash<QString, int> closedLater;
+    for (qsizetype at = text.lastIndexOf(u'<'); at >= stop && open.size() < kMostOffered;
+         at = at > 0 ? text.lastIndexOf(u'<', at - 1) : -1) {
         qsizetype i = at + 1;
         const bool closing = i < text.size() && text[i] == u'/';
         if (closing)
@@ -187,21 +209,19 @@ QStringList openCommands(QStringView text)
         while (i < text.size() && !isSpace(text[i]) && text[i] != u'=' && text[i] != u'>'
                && text[i] != u'<' && text[i] != u'/')
             ++i;
-        const QString word = bare(text.mid(start, i - start).toString());
-        const CommandEntry *entry = entryOf(word);
-        if (!entry || !closable(*entry))
+        // Compared as written: the text may hold a million commands.
+        const QStringView written = text.mid(start, i - start);
+        const auto known = std::find(closables().begin(), closables().end(), written);
+        if (known == closables().end())
             continue;
-        if (!closing) {
-            open << word;
-            continue;
-        }
-        // A close ends the innermost command of its word, and any opened
-        // inside it and left open.
-        const qsizetype found = open.lastIndexOf(word);
-        if (found >= 0)
-            open.erase(open.begin() + found, open.end());
+        int &later = closedLater[*known];
+        if (closing)
+            ++later;
+        else if (later > 0)
+            --later;
+        else if (!open.contains(*known))
+            open << *known;
     }
-    std::reverse(open.begin(), open.end());
     return open;
 }
 
