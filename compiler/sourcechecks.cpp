@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 namespace tesselvo {
 
@@ -115,6 +116,31 @@ bool knownWord(std::string_view word)
     return commandEntry(bare) || bare == "方法" || bare == "排版" || bare == "空格";
 }
 
+// What is said of a word that is no command, made once per word: a line
+// may hold the same wrong word a hundred thousand times. Kept per thread,
+// and forgotten when a hostile text brings too many different words.
+struct Said
+{
+    std::shared_ptr<const std::string> message;
+    std::vector<std::string_view> meant;
+};
+
+const Said &saidOf(const std::string &word, bool tagged)
+{
+    thread_local std::map<std::pair<std::string, bool>, Said> made;
+    if (made.size() > 4096)
+        made.clear();
+    auto [it, added] = made.try_emplace({word, tagged});
+    if (added) {
+        it->second.meant = nearestCommands(word);
+        it->second.message = std::make_shared<const std::string>(
+            u8"\u201C" + word + u8"\u201D不是命令，"
+            + (tagged ? u8"浏览器会忽略它。" : u8"浏览器会把它当作文字显示。")
+            + didYouMean(it->second.meant));
+    }
+    return it->second;
+}
+
 // A command word that no command is: "<" or "</" and a word that begins
 // with a Chinese character (a Latin one is HTML written as it is), up to a
 // space, "=", "/" or ">".
@@ -147,15 +173,14 @@ void findUnknownCommands(std::string_view line, const CheckedLine &checked,
             continue;
         // A keyword at its start gives the page a tag of letters (<超链接>
         // does not, <链接地址> does): a tag browsers do not know they drop.
-        const bool tagged = std::any_of(checked.replaced.begin(), checked.replaced.end(),
-                                        [&](const Replacement &r) { return r.start == at; });
-        Finding found {FindingKind::UnknownCommand, at, wordEnd - at, {}};
-        found.meant = nearestCommands(word);
-        found.owned = std::make_shared<const std::string>(
-            u8"\u201C" + word + u8"\u201D不是命令，"
-            + (tagged ? u8"浏览器会忽略它。" : u8"浏览器会把它当作文字显示。")
-            + didYouMean(found.meant));
-        found.message = *found.owned;
+        const auto replaced = std::lower_bound(
+            checked.replaced.begin(), checked.replaced.end(), at,
+            [](const Replacement &r, std::size_t start) { return r.start < start; });
+        const bool tagged = replaced != checked.replaced.end() && replaced->start == at;
+        const Said &said = saidOf(word, tagged);
+        Finding found {FindingKind::UnknownCommand, at, wordEnd - at, *said.message};
+        found.meant = said.meant;
+        found.owned = said.message;
         findings.push_back(std::move(found));
     }
 }

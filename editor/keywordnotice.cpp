@@ -130,11 +130,11 @@ void KeywordNotice::checkNow()
     if (m_shownForText || m_settings.options().commandsOnly || !AppSettings().keywordNotice())
         return;
     // Only the start of a long text is looked at: enough to know.
-    const Count count = countKeywords(
-        m_document->characterCount() > kLookedAt + 1
-            ? m_document->toPlainText().left(kLookedAt)
-            : m_document->toPlainText(),
-        m_settings);
+    const bool long_ = m_document->characterCount() > kLookedAt + 1;
+    Count count = countKeywords(long_ ? m_document->toPlainText().left(kLookedAt)
+                                      : m_document->toPlainText(),
+                                m_settings);
+    count.whole = count.whole && !long_;
     if (count.count > 0)
         showCount(count);
 }

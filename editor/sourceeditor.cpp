@@ -52,7 +52,7 @@ MeantWords SourceEditor::meantAt(int position) const
         if (offset >= range.start && offset <= range.start + range.length
             && range.format.hasProperty(kMeantWords))
             return {block.position() + range.start, range.length,
-                    range.format.property(kMeantWords).toStringList()};
+                    range.format.stringProperty(kMeantWords).split(u'\n', Qt::SkipEmptyParts)};
     }
     return {};
 }

@@ -7,8 +7,9 @@ class QMimeData;
 
 namespace tesselvo {
 
-// A mark's property: the words (QStringList) its marked word likely should
-// be, offered in the editor's context menu.
+// A mark's property: the words its marked word likely should be, one per
+// line (a text, which formats compare and hash cheaply), offered in the
+// editor's context menu.
 inline constexpr int kMeantWords = QTextFormat::UserProperty + 1;
 
 // A word dragged from the command tree: the text is what it writes, the

@@ -487,7 +487,7 @@ void SourceHighlighter::checkBlock(const QTextBlock &block, LineState &state, bo
             QStringList meant;
             for (std::string_view word : f.meant)
                 meant << QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
-            mark.setProperty(kMeantWords, meant);
+            mark.setProperty(kMeantWords, meant.join(u'\n'));
         }
         markBytes(f.start, f.length, mark);
     }
@@ -529,7 +529,7 @@ void SourceHighlighter::checkBlock(const QTextBlock &block, LineState &state, bo
         QTextCharFormat mark = shownFormat(Kind::StructureMistake);
         mark.setToolTip(it->message);
         if (!it->meant.isEmpty())
-            mark.setProperty(kMeantWords, it->meant);
+            mark.setProperty(kMeantWords, it->meant.join(u'\n'));
         this->mark(from, to - from, mark);
     }
 }
