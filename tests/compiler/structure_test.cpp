@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // One unclosed 表格 swallows the blocks after it: each is told as not
 // allowed inside it, and names where that 表格 is written, so the editor can
-// fold them under it. A block inside a table the user closed names it too; a
+// fold them under it. A block inside a row the user closed names the row; a
 // cell outside any row names nothing.
 TEST(Structure, WhatAnUnclosedCommandSwallowedNamesIt)
 {
@@ -248,13 +248,13 @@ TEST(Structure, WhatAnUnclosedCommandSwallowedNamesIt)
         EXPECT_EQ(found[i].inside, found[0].start) << i;
     }
 
-    const std::vector<tesselvo::StructureFinding> closed = tesselvo::checkStructure(
-        utf8ToGbk(HEAD "<表格><加行><分段>一</加行></表格>\n<表格><加列>甲</加列></表格>\n" TAIL),
-        kDefault);
-    const std::size_t table = std::string_view(utf8ToGbk(HEAD)).size() + 1;
+    const std::string rows
+        = utf8ToGbk(HEAD "<表格><加行><分段>一</加行></表格>\n<表格><加列>甲</加列></表格>\n" TAIL);
+    const std::vector<tesselvo::StructureFinding> closed
+        = tesselvo::checkStructure(rows, kDefault);
     ASSERT_EQ(closed.size(), 2u);
     EXPECT_EQ(closed[0].kind, StructureKind::Misplaced);
-    EXPECT_EQ(closed[0].inside, table);
+    EXPECT_EQ(closed[0].inside, rows.find(utf8ToGbk("加行")));
     EXPECT_EQ(closed[1].inside, tesselvo::StructureFinding::kNoPlace);
 }
 
