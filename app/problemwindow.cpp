@@ -191,9 +191,11 @@ void ProblemWindow::rebuild()
     for (int i = 0; i < shown.size(); ++i) {
         const ProblemList::Entry &e = shown[i];
         QTreeWidgetItem *parent = e.cause >= 0 && e.cause < i ? m_items[e.cause] : nullptr;
+        // What a cause made is said first, where a narrow window still
+        // shows it.
         QString message = firstLine(e.problem.message);
         if (e.consequences > 0)
-            message += QStringLiteral("（由它引起的 %1 处在下面）").arg(e.consequences);
+            message.prepend(QStringLiteral("（引起下面 %1 处）").arg(e.consequences));
         auto *item = new QTreeWidgetItem(
             {QStringLiteral("%1:%2").arg(e.line).arg(e.column),
              QString::fromUtf16(lookOf(e.problem.kind).name), message});

@@ -37,7 +37,7 @@ constexpr Style kStyles[] = {
     {SourceHighlighter::Kind::SuffixMistake, 0, QTextCharFormat::WaveUnderline, 0xFFFF0000},
     {SourceHighlighter::Kind::KeywordInText, 0, QTextCharFormat::SingleUnderline, 0xFFFF8000},
     {SourceHighlighter::Kind::BrowserNote, 0, QTextCharFormat::DashUnderline, 0xFF0070C0},
-    {SourceHighlighter::Kind::StructureMistake, 0, QTextCharFormat::WaveUnderline, 0xFF8A00E6},
+    {SourceHighlighter::Kind::StructureMistake, 0, QTextCharFormat::SingleUnderline, 0xFF8A00E6},
 };
 
 // A distance weighted the way the eye weighs red, green and blue; closer
@@ -89,12 +89,14 @@ QTextCharFormat SourceHighlighter::format(Kind kind)
         }
     }
     // Qt's wave is a pixel or two high at the usual sizes, too faint alone
-    // for what a mistake mark says: a pale red behind the characters too,
-    // and a pale violet behind the structure's, which are mistakes as well.
+    // for what a mistake mark says: a pale red behind the characters too.
+    // The structure's marks are mistakes as well: a solid violet line (a
+    // wave as faint as the red one would be lost among the violet brackets)
+    // on a violet as strong as that red.
     if (kind == Kind::SuffixMistake)
         f.setBackground(QColor(0xFF, 0xC4, 0xC4));
     if (kind == Kind::StructureMistake)
-        f.setBackground(QColor(0xE4, 0xCC, 0xFF));
+        f.setBackground(QColor(0xDC, 0xC0, 0xFF));
     return f;
 }
 

@@ -56,7 +56,7 @@ SourcePane::SourcePane(CommandTree *tree, SourceEditor *editor, QListWidget *sug
                 if (requested) {
                     tell(marks.isEmpty()
                              ? QStringLiteral("网页结构没有发现问题。")
-                             : QStringLiteral("网页结构有 %1 处问题，已在代码里用紫色波浪线标出；"
+                             : QStringLiteral("网页结构有 %1 处问题，已在代码里用紫色底纹和下划线标出；"
                                                   "按 F8 逐个查看。")
                                    .arg(marks.size()));
                 }

@@ -120,7 +120,7 @@ void TestProblemWindow::causeFoldsWhatItMade()
     QTreeWidgetItem *cause = tree->topLevelItem(0);
     QCOMPARE(cause->childCount(), 6);
     QVERIFY(!cause->isExpanded());
-    QVERIFY2(cause->text(2).contains(QStringLiteral("由它引起的 6 处")), qPrintable(cause->text(2)));
+    QVERIFY2(cause->text(2).startsWith(QStringLiteral("（引起下面 6 处）“表格”没有结束")), qPrintable(cause->text(2)));
     QCOMPARE(cause->child(0)->text(0), QStringLiteral("3:2"));
     // F8 to a folded one unfolds its cause.
     QTextCursor caret(editor()->document());
