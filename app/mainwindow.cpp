@@ -4,6 +4,7 @@
 #include "app/editformatwindow.h"
 #include "app/handbookwindow.h"
 #include "app/pageoptionsdialog.h"
+#include "app/problemwindow.h"
 #include "app/recentmenu.h"
 #include "app/stateline.h"
 #include "app/suffixwindow.h"
@@ -15,6 +16,7 @@
 #include "editor/findreplace.h"
 #include "editor/fontcolourdialog.h"
 #include "editor/handbookplace.h"
+#include "editor/problemlist.h"
 #include "editor/sourceeditor.h"
 #include "editor/sourcehighlighter.h"
 #include "editor/sourcepane.h"
@@ -105,6 +107,8 @@ void MainWindow::buildControls()
     m_pane->highlighter().setColouring(settings.syntaxColouring());
 
     m_stateLine = new StateLine(标签4, *m_document, this);
+    connect(&m_pane->problems(), &ProblemList::changed, m_stateLine,
+            [this] { m_stateLine->setProblemCount(m_pane->problems().count()); });
     m_paneFocus = new PaneFocus(this, {树型框1, 编辑框1, 列表框1});
     connect(编辑框1, &SourceEditor::sourceFileDropped, m_document, &SourceDocument::open);
     // A picked file is written relative to the source's folder.
@@ -168,6 +172,12 @@ void MainWindow::buildMenus()
     m_livePreviewAction->setEnabled(m_livePreview->available());
     file->addAction(QStringLiteral("检查网页结构"), QKeySequence(Qt::Key_F7), m_pane,
                     &SourcePane::checkStructure);
+    file->addAction(QStringLiteral("问题列表"), this, &MainWindow::onShowProblems);
+    m_problemKeys = {
+        file->addAction(QStringLiteral("下一处问题"), QKeySequence(Qt::Key_F8), this,
+                        [this] { m_stateLine->showDone(m_pane->problems().goToNext()); }),
+        file->addAction(QStringLiteral("上一处问题"), QKeySequence(Qt::SHIFT | Qt::Key_F8), this,
+                        [this] { m_stateLine->showDone(m_pane->problems().goToPrevious()); })};
     file->addAction(QStringLiteral("网页选项…"), this, &MainWindow::onPageOptions);
     file->addSeparator();
     file->addAction(QStringLiteral("字体…"), this, &MainWindow::onChooseFont);
@@ -321,6 +331,20 @@ void MainWindow::onShowColourChart()
                                "或它没能启动。")
                     .arg(QDir::toNativeSeparators(path)));
     });
+}
+
+// Beside this window and off the live preview; F8 and Shift+F8 work there
+// as here.
+void MainWindow::onShowProblems()
+{
+    if (!m_problemWindow) {
+        m_problemWindow = new ProblemWindow(m_pane->problems(), this);
+        m_problemWindow->addActions(m_problemKeys);
+    }
+    QList<QRect> others;
+    if (const PreviewWindow *preview = m_livePreview->window(); preview && preview->isVisible())
+        others << preview->frameGeometry();
+    m_problemWindow->showBeside(others);
 }
 
 void MainWindow::setPreviewWindowMaker(LivePreview::WindowMaker maker)

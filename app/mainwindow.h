@@ -25,6 +25,7 @@ class KeywordNotice;
 class PaneFocus;
 class PageActions;
 class Platform;
+class ProblemWindow;
 class SourceDocument;
 class SourceEditor;
 class SourcePane;
@@ -82,6 +83,7 @@ public slots:
     void onSaveSource();
     void onSaveSourceAs();
     void onPageOptions();
+    void onShowProblems();
     void onChooseFont();
     void onSyntaxColouringToggled(bool on);
     void onShowColourChart();
@@ -125,6 +127,8 @@ private:
     PaneFocus *m_paneFocus = nullptr;
     StateLine *m_stateLine = nullptr;
     KeywordNotice *m_keywordNotice = nullptr;
+    ProblemWindow *m_problemWindow = nullptr; // made when first asked for
+    QList<QAction *> m_problemKeys; // F8 and Shift+F8, in that window too
 };
 
 } // namespace tesselvo

@@ -33,16 +33,27 @@ void StateLine::showState()
     QString state = path.isEmpty() ? QStringLiteral("未命名") : QFileInfo(path).fileName();
     if (m_document.isModified())
         state += QStringLiteral("（有未保存的修改）");
+    const QString problems
+        = m_problems > 0 ? QStringLiteral("　· %1 处问题").arg(m_problems) : QString();
     if (!m_document.path().isEmpty()) {
         const QFontMetrics metrics(m_label->font());
         const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-        const int room
-            = m_label->width() - metrics.horizontalAdvance(state + QStringLiteral("　　"));
+        const int room = m_label->width()
+            - metrics.horizontalAdvance(state + QStringLiteral("　　") + problems);
         state += QStringLiteral("　　") + metrics.elidedText(folder, Qt::ElideMiddle, room);
     }
-    m_label->setText(state);
+    m_label->setText(state + problems);
     m_label->setToolTip(QDir::toNativeSeparators(path));
     m_showingDone = false;
+}
+
+void StateLine::setProblemCount(int count)
+{
+    if (count == m_problems)
+        return;
+    m_problems = count;
+    if (!m_showingDone)
+        showState();
 }
 
 void StateLine::showDone(const QString &text)

@@ -11,7 +11,8 @@ class SourceDocument;
 
 // The line below the controls (标签4): the source file's name, whether the
 // text has unsaved changes and the file's folder; or, until the text is
-// next edited, what was just done ("源文件已保存到 …").
+// next edited, what was just done ("源文件已保存到 …"). The state ends with
+// how many problems the text has.
 class StateLine : public QObject
 {
     Q_OBJECT
@@ -24,11 +25,15 @@ public:
     // What was just done; read out as well, for those who do not see the
     // line.
     void showDone(const QString &text);
+    // How many problems the text has, told after its state ("· 7 处问题")
+    // when there are any.
+    void setProblemCount(int count);
 
 private:
     QLabel *m_label;
     SourceDocument &m_document;
     bool m_showingDone = false;
+    int m_problems = 0;
 };
 
 } // namespace tesselvo

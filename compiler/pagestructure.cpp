@@ -777,7 +777,8 @@ public:
 
     void read(const std::deque<Report> &reports);
     void add(StructureKind kind, std::uint64_t start, std::size_t length, std::string message,
-             std::vector<std::string_view> meant = {});
+             std::vector<std::string_view> meant = {},
+             std::uint64_t inside = StructureFinding::kNoPlace);
     // In the source's order, each once, with its line and column.
     void handOn(const std::function<void(const StructureFinding &)> &found);
 
@@ -833,6 +834,7 @@ private:
         std::uint32_t length;
         std::uint32_t message;
         StructureKind kind;
+        std::uint64_t inside;
     };
     std::vector<Found> m_found;
     std::unordered_map<std::string, std::uint32_t> m_messageIds;
@@ -972,7 +974,7 @@ std::string Checker::untilPhrase(const Report &report, const Tag &element)
 }
 
 void Checker::add(StructureKind kind, std::uint64_t start, std::size_t length, std::string message,
-                  std::vector<std::string_view> meant)
+                  std::vector<std::string_view> meant, std::uint64_t inside)
 {
     const auto [it, added] = m_messageIds.try_emplace(
         std::move(message), static_cast<std::uint32_t>(m_messages.size()));
@@ -981,7 +983,7 @@ void Checker::add(StructureKind kind, std::uint64_t start, std::size_t length, s
         m_meant.push_back(std::move(meant));
     }
     m_found.push_back({start, static_cast<std::uint32_t>(std::min<std::size_t>(length, UINT32_MAX)),
-                       it->second, kind});
+                       it->second, kind, inside});
 }
 
 // A closing command with nothing open to close.
@@ -1138,14 +1140,19 @@ void Checker::read(const std::deque<Report> &reports)
             } else if (report.code == TAG_NOT_ALLOWED_IN) {
                 const Word element = elementWord(tag);
                 std::string parent = wordsForName(arg(report, 1));
+                std::uint64_t inside = StructureFinding::kNoPlace;
                 if (report.parentLine != 0) {
                     const Tag parentTag = tagAt(report.parentAt);
-                    if (names(parentTag, arg(report, 1), false))
-                        parent = elementWord(parentTag).shown;
+                    if (names(parentTag, arg(report, 1), false)) {
+                        const Word parentWord = elementWord(parentTag);
+                        parent = parentWord.shown;
+                        inside = parentWord.start;
+                    }
                 }
-                add(StructureKind::Misplaced, element,
+                add(StructureKind::Misplaced, element.start, element.length,
                     quoted(element.shown) + "不能写在" + quoted(parent)
-                        + "里面，浏览器会把它挪开或忽略它。");
+                        + "里面，浏览器会把它挪开或忽略它。",
+                    {}, inside);
             } else {
                 add(StructureKind::Misplaced, elementWord(tag),
                     quoted(startWords(tag)) + "写错了地方，浏览器会忽略它。");
@@ -1238,7 +1245,8 @@ void Checker::handOn(const std::function<void(const StructureFinding &)> &found)
     for (const Found &f : m_found) {
         StructureFinding finding {
             f.kind, std::min(f.start, end), f.length, {}, *m_messages[f.message],
-            m_meant[f.message]};
+            m_meant[f.message],
+            f.inside == StructureFinding::kNoPlace ? f.inside : std::min(f.inside, end)};
         if (finding.start + finding.length > m_source.size())
             finding.length = static_cast<std::size_t>(m_source.size() - finding.start);
         if (finding.start > counted) {

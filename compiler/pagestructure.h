@@ -36,6 +36,13 @@ struct StructureFinding
     // The words the user likely meant, nearest first (UTF-8, kept for the
     // program's whole run): the finding's word is to be replaced by one.
     std::vector<std::string_view> meant {};
+    // For a command not allowed inside the command it stands in: where that
+    // command's word starts (as `start` counts), when the user wrote it
+    // there; kNoPlace otherwise. An unclosed command's finding starts at the
+    // same place, so what it swallowed can be told as its consequence.
+    std::uint64_t inside = kNoPlace;
+
+    static constexpr std::uint64_t kNoPlace = UINT64_MAX;
 };
 
 // How much the check took, for the measuring programs.

@@ -37,7 +37,7 @@ constexpr Style kStyles[] = {
     {SourceHighlighter::Kind::SuffixMistake, 0, QTextCharFormat::WaveUnderline, 0xFFFF0000},
     {SourceHighlighter::Kind::KeywordInText, 0, QTextCharFormat::SingleUnderline, 0xFFFF8000},
     {SourceHighlighter::Kind::BrowserNote, 0, QTextCharFormat::DashUnderline, 0xFF0070C0},
-    {SourceHighlighter::Kind::StructureMistake, 0, QTextCharFormat::DotLine, 0xFFC000C0},
+    {SourceHighlighter::Kind::StructureMistake, 0, QTextCharFormat::SingleUnderline, 0xFF8A00E6},
 };
 
 // A distance weighted the way the eye weighs red, green and blue; closer
@@ -90,8 +90,13 @@ QTextCharFormat SourceHighlighter::format(Kind kind)
     }
     // Qt's wave is a pixel or two high at the usual sizes, too faint alone
     // for what a mistake mark says: a pale red behind the characters too.
+    // The structure's marks are mistakes as well: a solid violet line (a
+    // wave as faint as the red one would be lost among the violet brackets)
+    // on a violet as strong as that red.
     if (kind == Kind::SuffixMistake)
         f.setBackground(QColor(0xFF, 0xC4, 0xC4));
+    if (kind == Kind::StructureMistake)
+        f.setBackground(QColor(0xDC, 0xC0, 0xFF));
     return f;
 }
 
@@ -147,11 +152,13 @@ void SourceHighlighter::setStructureMarks(const QList<StructureMark> &marks)
     m_structure.reserve(static_cast<std::size_t>(marks.size()));
     for (const StructureMark &m : marks) {
         const int last = std::max(0, m_document->characterCount() - 1);
-        m_structure.push_back(
-            {std::min(m.position, last), std::min(m.position + m.length, last), m.message, m.meant});
+        m_structure.push_back({std::min(m.position, last), std::min(m.position + m.length, last),
+                               m.message, m.meant, m.kind, static_cast<int>(m_structure.size()),
+                               m.cause});
     }
     recolour(0, std::numeric_limits<int>::max());
     colourShown();
+    emit structureMarksChanged();
 }
 
 void SourceHighlighter::rehighlight()
@@ -421,8 +428,11 @@ void SourceHighlighter::checkBlock(const QTextBlock &block, LineState &state, bo
     const std::string_view line(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     const CheckedLine checked
         = checkLine(line, state, m_settings ? m_settings->options() : PageOptions());
-    if (!formats)
+    lineFindings(text, bytes, textBytes, checked, formats, m_found);
+    if (!formats) {
+        keepPlaces(block, m_found);
         return;
+    }
     m_formats.assign(static_cast<std::size_t>(text.size()), QTextCharFormat());
 
     // Byte ranges of the line as ranges of the block's text.
@@ -471,44 +481,13 @@ void SourceHighlighter::checkBlock(const QTextBlock &block, LineState &state, bo
             markBytes(r.start, r.length, shownFormat(Kind::CommandWord));
     }
     // The findings, each with its message.
-    for (const Finding &f : checked.findings) {
+    for (const LineFinding &f : m_found) {
         QTextCharFormat mark = shownFormat(markKind(f.kind));
-        QString tip = QString::fromUtf8(f.message.data(), static_cast<qsizetype>(f.message.size()));
-        if (f.kind == FindingKind::Suffix) {
-            const QString written
-                = text.mid(unitAt(f.start), unitAt(f.start + f.length) - unitAt(f.start));
-            for (const Suffix &suffix : suffixes()) {
-                if (suffix.text == written && !suffix.meaning.isEmpty())
-                    tip += QStringLiteral("\n它在命令树里的意思是：%1").arg(suffix.meaning);
-            }
-        }
-        mark.setToolTip(tip);
-        if (!f.meant.empty()) {
-            QStringList meant;
-            for (std::string_view word : f.meant)
-                meant << QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
-            mark.setProperty(kMeantWords, meant.join(u'\n'));
-        }
-        markBytes(f.start, f.length, mark);
-    }
-    // Characters GBK cannot hold, which the line's bytes show as "?": a save
-    // or compile would refuse them.
-    for (qsizetype b = 0; b < textBytes; ++b) {
-        const qsizetype unit = m_unitOfByte[static_cast<std::size_t>(b)];
-        if (bytes[b] != '?' || text[unit] == u'?')
-            continue;
-        const bool pair = text[unit].isHighSurrogate() && unit + 1 < text.size()
-            && text[unit + 1].isLowSurrogate();
-        const char32_t c
-            = pair ? QChar::surrogateToUcs4(text[unit], text[unit + 1]) : text[unit].unicode();
-        QTextCharFormat refused = shownFormat(Kind::SuffixMistake);
-        refused.setToolTip(QStringLiteral("字符“%1”(U+%2)无法用 GBK 编码，保存源文件或编译成网页时"
-                                          "会被拒绝。请删除或换掉它。")
-                               .arg(text.mid(unit, pair ? 2 : 1))
-                               .arg(QString::number(static_cast<uint>(c), 16)
-                                        .toUpper()
-                                        .rightJustified(4, QLatin1Char('0'))));
-        mark(static_cast<int>(unit), pair ? 2 : 1, refused);
+        mark.setToolTip(f.message);
+        if (!f.meant.isEmpty())
+            mark.setProperty(kMeantWords, f.meant.join(u'\n'));
+        if (f.to > f.from)
+            this->mark(f.from, f.to - f.from, mark);
     }
     // The page's structure, from its last check.
     const int blockStart = block.position();
@@ -522,8 +501,9 @@ void SourceHighlighter::checkBlock(const QTextBlock &block, LineState &state, bo
             to = std::min(from + 1, static_cast<int>(text.size()));
         if (to <= from)
             continue;
-        const bool worded = std::any_of(checked.findings.begin(), checked.findings.end(),
-                                        [&](const Finding &f) { return unitAt(f.start) == from; });
+        const bool worded = std::any_of(m_found.begin(), m_found.end(), [&](const LineFinding &f) {
+            return f.kind != ProblemKind::Unencodable && f.from == from;
+        });
         if (worded)
             continue;
         QTextCharFormat mark = shownFormat(Kind::StructureMistake);
@@ -534,17 +514,140 @@ void SourceHighlighter::checkBlock(const QTextBlock &block, LineState &state, bo
     }
 }
 
-SourceHighlighter::Kind SourceHighlighter::markKind(FindingKind kind)
+// The word findings in the line's order, then the characters GBK cannot
+// hold, which the line's bytes show as "?": a save or compile would refuse
+// them.
+void SourceHighlighter::lineFindings(const QString &text, const QByteArray &bytes,
+                                     qsizetype textBytes, const CheckedLine &checked,
+                                     bool messages, std::vector<LineFinding> &out)
+{
+    out.clear();
+    const auto unitAt = [&](std::size_t byte) {
+        return byte < static_cast<std::size_t>(textBytes) ? static_cast<int>(m_unitOfByte[byte])
+                                                          : static_cast<int>(text.size());
+    };
+    for (const Finding &f : checked.findings) {
+        LineFinding found {unitAt(f.start), unitAt(f.start + f.length), problemKind(f.kind), {}, {}};
+        if (messages) {
+            found.message
+                = QString::fromUtf8(f.message.data(), static_cast<qsizetype>(f.message.size()));
+            if (f.kind == FindingKind::Suffix) {
+                const QString written = text.mid(found.from, found.to - found.from);
+                for (const Suffix &suffix : suffixes()) {
+                    if (suffix.text == written && !suffix.meaning.isEmpty())
+                        found.message
+                            += QStringLiteral("\n它在命令树里的意思是：%1").arg(suffix.meaning);
+                }
+            }
+            for (std::string_view word : f.meant)
+                found.meant << QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
+        }
+        out.push_back(std::move(found));
+    }
+    for (qsizetype b = 0; b < textBytes; ++b) {
+        const qsizetype unit = m_unitOfByte[static_cast<std::size_t>(b)];
+        if (bytes[b] != '?' || text[unit] == u'?')
+            continue;
+        const bool pair = text[unit].isHighSurrogate() && unit + 1 < text.size()
+            && text[unit + 1].isLowSurrogate();
+        LineFinding found {static_cast<int>(unit), static_cast<int>(unit) + (pair ? 2 : 1),
+                           ProblemKind::Unencodable, {}, {}};
+        if (messages) {
+            const char32_t c
+                = pair ? QChar::surrogateToUcs4(text[unit], text[unit + 1]) : text[unit].unicode();
+            found.message = QStringLiteral("字符“%1”(U+%2)无法用 GBK 编码，保存源文件或编译成网页时"
+                                           "会被拒绝。请删除或换掉它。")
+                                .arg(text.mid(unit, pair ? 2 : 1))
+                                .arg(QString::number(static_cast<uint>(c), 16)
+                                         .toUpper()
+                                         .rightJustified(4, QLatin1Char('0')));
+        }
+        out.push_back(std::move(found));
+    }
+}
+
+namespace {
+
+// What a line's check found, kept with the line.
+class LinePlaces : public QTextBlockUserData
+{
+public:
+    explicit LinePlaces(std::vector<SourceHighlighter::LinePlace> places)
+        : places(std::move(places))
+    {}
+    std::vector<SourceHighlighter::LinePlace> places;
+};
+
+} // namespace
+
+void SourceHighlighter::keepPlaces(QTextBlock block, const std::vector<LineFinding> &found)
+{
+    std::vector<LinePlace> places;
+    places.reserve(found.size());
+    for (const LineFinding &f : found)
+        places.push_back({f.from, f.to - f.from, f.kind});
+    auto *kept = static_cast<LinePlaces *>(block.userData());
+    if (kept ? kept->places == places : places.empty())
+        return;
+    block.setUserData(places.empty() ? nullptr : new LinePlaces(std::move(places)));
+}
+
+const std::vector<SourceHighlighter::LinePlace> &SourceHighlighter::linePlaces(
+    const QTextBlock &block)
+{
+    static const std::vector<LinePlace> none;
+    const auto *kept = static_cast<const LinePlaces *>(block.userData());
+    return kept ? kept->places : none;
+}
+
+QList<Problem> SourceHighlighter::lineProblems(const QTextBlock &block)
+{
+    const QString text = block.text();
+    QByteArray bytes = encodeGbkLine(text, m_unitOfByte);
+    const qsizetype textBytes = bytes.size();
+    if (block.next().isValid())
+        bytes += m_settings && m_settings->lineEnd() == LineEnd::CrLf ? "\r\n" : "\n";
+    LineState state = stateBefore(block);
+    const CheckedLine checked
+        = checkLine(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                    state, m_settings ? m_settings->options() : PageOptions());
+    std::vector<LineFinding> found;
+    lineFindings(text, bytes, textBytes, checked, true, found);
+    QList<Problem> problems;
+    problems.reserve(static_cast<qsizetype>(found.size()));
+    for (LineFinding &f : found)
+        problems.append({f.kind, block.position() + f.from, f.to - f.from, std::move(f.message),
+                         std::move(f.meant)});
+    return problems;
+}
+
+ProblemKind SourceHighlighter::problemKind(FindingKind kind)
 {
     switch (kind) {
     case FindingKind::KeywordInText:
-        return Kind::KeywordInText;
+        return ProblemKind::KeywordInText;
     case FindingKind::IgnoredByBrowsers:
-        return Kind::BrowserNote;
+        return ProblemKind::BrowserNote;
     case FindingKind::Suffix:
     case FindingKind::GroupHeading:
     case FindingKind::SpaceInBrackets:
     case FindingKind::UnknownCommand:
+        break;
+    }
+    return ProblemKind::Mistake;
+}
+
+SourceHighlighter::Kind SourceHighlighter::markKind(ProblemKind kind)
+{
+    switch (kind) {
+    case ProblemKind::KeywordInText:
+        return Kind::KeywordInText;
+    case ProblemKind::BrowserNote:
+        return Kind::BrowserNote;
+    case ProblemKind::Structure:
+        return Kind::StructureMistake;
+    case ProblemKind::Mistake:
+    case ProblemKind::Unencodable:
         break;
     }
     return Kind::SuffixMistake;

@@ -3,6 +3,7 @@
 #include "compiler/compile.h"
 #include "compiler/sourcechecks.h"
 #include "document/pagesettings.h"
+#include "editor/problem.h"
 #include "editor/sourceeditor.h"
 #include "editor/structuremarker.h"
 #include "files/gbktext.h"
@@ -84,6 +85,39 @@ public:
     void setStructureMarks(const QList<StructureMark> &marks);
     int structureMarkCount() const { return static_cast<int>(m_structure.size()); }
 
+    // A structure mark where it stands now.
+    struct Structure
+    {
+        int start;
+        int end;
+        QString message;
+        QStringList meant;
+        StructureKind kind;
+        int index; // among the marks as they were handed over
+        int cause; // the index of the mark whose finding made this one, or -1
+    };
+    // In the text's order.
+    const std::vector<Structure> &structureMarks() const { return m_structure; }
+
+    // Where the last check of a line found something, in the line's order
+    // of the word findings, then the characters GBK cannot hold. Kept with
+    // each line as the check passes it, so a list of every problem of a long
+    // text costs no second check; final once the check has settled.
+    struct LinePlace
+    {
+        int start; // in the line
+        int length;
+        ProblemKind kind;
+        bool operator==(const LinePlace &other) const
+        {
+            return start == other.start && length == other.length && kind == other.kind;
+        }
+    };
+    static const std::vector<LinePlace> &linePlaces(const QTextBlock &block);
+    // The same findings of one line with what their marks say, the line
+    // checked again with what the line above it left.
+    QList<Problem> lineProblems(const QTextBlock &block);
+
     // Whether every line has been checked, so that the shown colours are
     // final.
     bool settled() const { return m_settled; }
@@ -96,6 +130,8 @@ public:
 signals:
     // The check has reached the end of the text.
     void checkSettled();
+    // New structure marks were handed over.
+    void structureMarksChanged();
 
 private:
     void onContentsChange(int from, int removed, int added);
@@ -115,7 +151,8 @@ private:
     LineState stateBefore(const QTextBlock &block) const;
     void mark(int start, int length, const QTextCharFormat &extra);
 
-    static Kind markKind(FindingKind kind);
+    static Kind markKind(ProblemKind kind);
+    static ProblemKind problemKind(FindingKind kind);
     static int packState(const LineState &state);
     static LineState unpackState(int packed);
 
@@ -149,22 +186,30 @@ private:
     int m_recolourFrom = 0;
     int m_recolourTo = std::numeric_limits<int>::max();
 
+    // The line's findings as stretches of its text, messages only when
+    // asked for.
+    struct LineFinding
+    {
+        int from;
+        int to;
+        ProblemKind kind;
+        QString message;
+        QStringList meant;
+    };
+    void lineFindings(const QString &text, const QByteArray &bytes, qsizetype textBytes,
+                      const CheckedLine &checked, bool messages, std::vector<LineFinding> &out);
+    void keepPlaces(QTextBlock block, const std::vector<LineFinding> &found);
+
     // Kept as places moved along at each change rather than as cursors:
     // the document moves every cursor it has at each line it takes in, so
     // a few hundred of them would double the time a long file takes to
     // open.
-    struct Structure
-    {
-        int start;
-        int end;
-        QString message;
-        QStringList meant;
-    };
     void moveStructureMarks(int from, int removed, int added);
     std::vector<Structure> m_structure; // in the text's order
 
     std::vector<qsizetype> m_unitOfByte; // reused from line to line
     std::vector<QTextCharFormat> m_formats; // the look of the line being coloured
+    std::vector<LineFinding> m_found; // reused from line to line
 };
 
 } // namespace tesselvo

@@ -2,6 +2,7 @@
 
 #include "editor/commandtree.h"
 #include "editor/completion.h"
+#include "editor/problemlist.h"
 #include "editor/sourceeditor.h"
 #include "editor/sourcehighlighter.h"
 #include "editor/structuremarker.h"
@@ -19,7 +20,8 @@ SourcePane::SourcePane(CommandTree *tree, SourceEditor *editor, QListWidget *sug
                        const PageSettings &settings, QObject *parent)
     : QObject(parent), m_tree(tree), m_editor(editor), m_suggestions(suggestions),
       m_highlighter(new SourceHighlighter(editor->document())),
-      m_structure(new StructureMarker(editor->document())), m_completion(new Completion(editor))
+      m_structure(new StructureMarker(editor->document())), m_completion(new Completion(editor)),
+      m_problems(new ProblemList(editor, *m_highlighter, this))
 {
     // Screen readers otherwise say only "tree", "text" and "list": each pane
     // says what it is and how it is used.
@@ -54,7 +56,8 @@ SourcePane::SourcePane(CommandTree *tree, SourceEditor *editor, QListWidget *sug
                 if (requested) {
                     tell(marks.isEmpty()
                              ? QStringLiteral("网页结构没有发现问题。")
-                             : QStringLiteral("网页结构有 %1 处问题，已在代码里用紫色点线标出。")
+                             : QStringLiteral("网页结构有 %1 处问题，已在代码里用紫色底纹和下划线标出；"
+                                                  "按 F8 逐个查看。")
                                    .arg(marks.size()));
                 }
             });

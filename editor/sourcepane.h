@@ -12,6 +12,7 @@ namespace tesselvo {
 class CommandTree;
 class Completion;
 class PageSettings;
+class ProblemList;
 class SourceEditor;
 class SourceHighlighter;
 class StructureMarker;
@@ -21,8 +22,8 @@ class StructureMarker;
 // picked in the tree goes to the end of the text; the list offers the
 // words that begin with the text's last character, and one taken in
 // replaces it; the page's structure is checked after pauses (or on
-// request) and its findings marked. The window places the panes; this
-// wires them.
+// request) and its findings marked, and every mark is gathered into the
+// problem list. The window places the panes; this wires them.
 class SourcePane : public QObject
 {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
     SourceHighlighter &highlighter() const { return *m_highlighter; }
     StructureMarker &structure() const { return *m_structure; }
     Completion &completion() const { return *m_completion; }
+    // Every marked problem of the text, gathered as the marks settle.
+    ProblemList &problems() const { return *m_problems; }
 
     // The editor's font and text colour; the text itself is left alone.
     void setFont(const QFont &font, const QColor &colour);
@@ -56,6 +59,7 @@ private:
     SourceHighlighter *m_highlighter;
     StructureMarker *m_structure;
     Completion *m_completion;
+    ProblemList *m_problems;
     bool m_toldStructureOnRequest = false; // that a long text is checked on request
 };
 

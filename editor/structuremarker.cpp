@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tesselvo {
@@ -43,6 +44,7 @@ QList<StructureMark> structureMarks(const QString &text, LineEnd lineEnd,
     QList<StructureMark> marks;
     marks.reserve(static_cast<qsizetype>(findings.size()));
     std::size_t unitsOf = static_cast<std::size_t>(-1); // the line unitOfByte holds
+    std::unordered_map<std::uint64_t, int> unclosedAt; // where each unclosed command's word starts
     for (const StructureFinding &f : findings) {
         const std::size_t line = static_cast<std::size_t>(
             std::upper_bound(lineBytes.begin(), lineBytes.end(), f.start) - lineBytes.begin() - 1);
@@ -64,8 +66,16 @@ QList<StructureMark> structureMarks(const QString &text, LineEnd lineEnd,
         QStringList meant;
         for (std::string_view word : f.meant)
             meant << QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
+        int cause = -1;
+        if (f.kind == StructureKind::Unclosed) {
+            unclosedAt.emplace(f.start, static_cast<int>(marks.size()));
+        } else if (f.kind == StructureKind::Misplaced && f.inside != StructureFinding::kNoPlace) {
+            const auto it = unclosedAt.find(f.inside);
+            if (it != unclosedAt.end())
+                cause = it->second;
+        }
         marks.append({static_cast<int>(from), static_cast<int>(to - from),
-                      QString::fromStdString(f.message), meant});
+                      QString::fromStdString(f.message), meant, f.kind, cause});
     }
     return marks;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compiler/compile.h"
+#include "compiler/pagestructure.h"
 #include "document/pagesettings.h"
 #include "files/gbktext.h"
 
@@ -19,7 +20,11 @@ struct StructureMark
     int position; // in the document
     int length;
     QString message;
-    QStringList meant; // the words the marked word likely should be
+    QStringList meant {}; // the words the marked word likely should be
+    StructureKind kind = StructureKind::Misplaced;
+    // Among the marks handed on together, the one whose finding made this
+    // one (a command swallowed by one never closed), or -1.
+    int cause = -1;
 };
 
 // The structure findings of a text as the editor holds it, its lines ending

@@ -230,6 +230,34 @@ INSTANTIATE_TEST_SUITE_P(
         StructureCase {"blank_source", kDefault, " \r\n\t\n", {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// One unclosed 表格 swallows the blocks after it: each is told as not
+// allowed inside it, and names where that 表格 is written, so the editor can
+// fold them under it. A block inside a row the user closed names the row; a
+// cell outside any row names nothing.
+TEST(Structure, WhatAnUnclosedCommandSwallowedNamesIt)
+{
+    const std::string source = utf8ToGbk(HEAD "<表格 框线粗细=1><加行><加列>甲</加列></加行>\n"
+                                              "<分段>一\n<居中>二</居中>\n<标尺>\n<分段>三\n"
+                                              "<居中>四</居中>\n<分段>五\n" TAIL);
+    const std::vector<tesselvo::StructureFinding> found = tesselvo::checkStructure(source, kDefault);
+    ASSERT_EQ(found.size(), 7u);
+    EXPECT_EQ(found[0].kind, StructureKind::Unclosed);
+    EXPECT_EQ(found[0].inside, tesselvo::StructureFinding::kNoPlace);
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].kind, StructureKind::Misplaced) << i;
+        EXPECT_EQ(found[i].inside, found[0].start) << i;
+    }
+
+    const std::string rows
+        = utf8ToGbk(HEAD "<表格><加行><分段>一</加行></表格>\n<表格><加列>甲</加列></表格>\n" TAIL);
+    const std::vector<tesselvo::StructureFinding> closed
+        = tesselvo::checkStructure(rows, kDefault);
+    ASSERT_EQ(closed.size(), 2u);
+    EXPECT_EQ(closed[0].kind, StructureKind::Misplaced);
+    EXPECT_EQ(closed[0].inside, rows.find(utf8ToGbk("加行")));
+    EXPECT_EQ(closed[1].inside, tesselvo::StructureFinding::kNoPlace);
+}
+
 // A page of every command group, each command as the command tree offers
 // it with each of its methods, closed where it is closed: nothing to say,
 // whatever the options.
