@@ -29,6 +29,8 @@ class SourceDocument;
 class SourceEditor;
 class SourcePane;
 class StateLine;
+class ViewMenu;
+class WindowSizing;
 
 // The main window: the command tree, the code editor and the suggestion
 // list, with the file, edit and help menus. It places the controls and
@@ -56,6 +58,7 @@ public:
     SourcePane &sourcePane() const { return *m_pane; }
     KeywordNotice &keywordNotice() const { return *m_keywordNotice; }
     LivePreview &livePreview() const { return *m_livePreview; }
+    ViewMenu &viewMenu() const { return *m_viewMenu; }
     // 查找 and 替换's window, made when first asked for.
     FindReplaceDialog *findReplace();
     // How the live preview's window is made; until it is given, 实时预览
@@ -98,6 +101,7 @@ protected:
 
 private:
     void buildControls();
+    void placeEditorArea();
     void nameForScreenReaders();
     void buildMenus();
     QMenu *buildEditMenu();
@@ -125,6 +129,10 @@ private:
     PaneFocus *m_paneFocus = nullptr;
     StateLine *m_stateLine = nullptr;
     KeywordNotice *m_keywordNotice = nullptr;
+    WindowSizing *m_sizing = nullptr;
+    ViewMenu *m_viewMenu = nullptr;
+    QRect m_editorArea {152, 56, 288, 304}; // the editor's, with the bar above it
+    QAction *m_compileAgainAction = nullptr;
 };
 
 } // namespace tesselvo
