@@ -1,6 +1,7 @@
 #include "notice/addresses.h"
 #include "editor/keywordnotice.h"
 #include "files/gbktext.h"
+#include "shell/panefocus.h"
 #include "windowtest.h"
 
 #include <QAction>
@@ -519,6 +520,15 @@ void TestMainWindow::resizableWindowGrowsThePanes()
     QCOMPARE(grown[3].left(), grown[2].left() + (laidOut[3].left() - laidOut[2].left()));
     QVERIFY(grown[4].top() > grown[1].bottom());
     QVERIFY(grown[4].bottom() < window->centralWidget()->height());
+    // The focus frame goes round the editor as it is now.
+    activate();
+    editor()->setFocus();
+    QRect frame;
+    for (QWidget *strip : window->findChildren<QWidget *>(QStringLiteral("paneFrame")))
+        if (strip->isVisible())
+            frame |= strip->geometry();
+    const int margin = tesselvo::PaneFocus::kFrameWidth + 1;
+    QCOMPARE(frame, grown[1].adjusted(-margin, -margin, margin, margin));
 
     editor()->setPlainText(QStringLiteral("<开始><身体>祝大家身体健康</身体><结束>"));
     window->keywordNotice().checkNow();
