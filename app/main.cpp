@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "files/pathbytes.h"
 #include "shell/platform.h"
+#include "shell/qtchinese.h"
 #include "preview/webexampleview.h"
 #include "preview/webpreviewwindow.h"
 #include "document/sourcedocument.h"
@@ -8,27 +9,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-// The program speaks Chinese, so Qt's own dialogs (file names, buttons) do
-// too: in the user's Chinese variant when the system runs in one, otherwise
-// in Simplified Chinese.
-void installQtChinese(QApplication &app, QTranslator &translator)
-{
-    QLocale locale = QLocale::system();
-    if (locale.language() != QLocale::Chinese)
-        locale = QLocale(QLocale::Chinese, QLocale::China);
-    if (translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&translator);
-}
 
 QIcon programIcon()
 {
@@ -116,8 +101,7 @@ int main(int argc, char **argv)
     // Lets Wayland desktops match the window with its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tesselvo"));
     QApplication::setWindowIcon(programIcon());
-    QTranslator qtChinese;
-    installQtChinese(app, qtChinese);
+    tesselvo::installQtChinese(app);
 
     tesselvo::DesktopPlatform platform;
     tesselvo::MainWindow window(platform);

@@ -8,6 +8,7 @@
 #include "app/recentmenu.h"
 #include "app/stateline.h"
 #include "app/suffixwindow.h"
+#include "app/viewmenu.h"
 #include "document/pageactions.h"
 #include "document/sourcedocument.h"
 #include "editor/commandtree.h"
@@ -28,12 +29,13 @@
 #include "shell/appsettings.h"
 #include "shell/blockingwindow.h"
 #include "shell/fontfallback.h"
-#include "shell/outersize.h"
+#include "shell/growingplaces.h"
 #include "shell/panefocus.h"
 #include "shell/placedcontrols.h"
 #include "shell/platform.h"
 #include "shell/programcaption.h"
 #include "shell/toolwindowplace.h"
+#include "shell/windowsizing.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -62,10 +64,11 @@ MainWindow::MainWindow(Platform &platform, QWidget *parent)
     : QMainWindow(parent), m_platform(platform)
 {
     setWindowTitle(programCaption());
+    m_sizing = new WindowSizing(this, QSize(kOuterWidth, kOuterHeight));
     buildControls();
     buildMenus();
-    keepOuterSize(this, QSize(kOuterWidth, kOuterHeight));
     move(kLeft, kTop);
+    m_sizing->restoreGeometry();
     m_stateLine->showState();
 }
 
@@ -119,13 +122,18 @@ void MainWindow::buildControls()
     connect(&m_pane->completion(), &Completion::said, m_stateLine, &StateLine::showDone);
     // Above the editor, which gives up the bar's height while it shows.
     m_keywordNotice = new KeywordNotice(编辑框1->document(), m_document->pageSettings(), client);
-    connect(m_keywordNotice, &KeywordNotice::shownChanged, this, [this](bool shown) {
-        const QRect editor(152, 56, 288, 304);
-        const int wanted = m_keywordNotice->heightForWidth(editor.width());
-        const int height = shown ? (wanted > 0 ? wanted : m_keywordNotice->sizeHint().height()) : 0;
-        m_keywordNotice->setGeometry(editor.x(), editor.y(), editor.width(), height);
-        编辑框1->setGeometry(editor.adjusted(0, height, 0, 0));
+    connect(m_keywordNotice, &KeywordNotice::shownChanged, this, &MainWindow::placeEditorArea);
+    // When the window may be resized, the editor takes two thirds of the
+    // width it gains and the list the rest; the panes take all the height.
+    auto *places = new GrowingPlaces(this, client, QSize(kOuterWidth, kOuterHeight));
+    places->add(树型框1, {0, 0, 0, 1});
+    places->add(m_editorArea, {0, 2.0 / 3, 0, 1}, [this](QRect area) {
+        m_editorArea = area;
+        placeEditorArea();
     });
+    places->add(标签3, {2.0 / 3, 0, 0, 0});
+    places->add(列表框1, {2.0 / 3, 1.0 / 3, 0, 1});
+    places->add(标签4, {0, 1, 1, 0});
     // The caret at the start, as with any text newly put in; the bar may
     // come once for it.
     connect(m_document, &SourceDocument::textReplaced, this, [this] {
@@ -138,6 +146,17 @@ void MainWindow::buildControls()
 
     // The user types first; the tree is there to pick from.
     编辑框1->setFocus();
+}
+
+// The bar, while it shows, stands over the editor's top.
+void MainWindow::placeEditorArea()
+{
+    const bool shown = m_keywordNotice && !m_keywordNotice->isHidden();
+    const int wanted = shown ? m_keywordNotice->heightForWidth(m_editorArea.width()) : 0;
+    const int height = shown ? (wanted > 0 ? wanted : m_keywordNotice->sizeHint().height()) : 0;
+    if (m_keywordNotice)
+        m_keywordNotice->setGeometry(m_editorArea.x(), m_editorArea.y(), m_editorArea.width(), height);
+    编辑框1->setGeometry(m_editorArea.adjusted(0, height, 0, 0));
 }
 
 // Screen readers find each pane by its caption (the panes name themselves).
@@ -164,6 +183,18 @@ void MainWindow::buildMenus()
     file->addSeparator();
     file->addAction(QStringLiteral("编译成网页…"), QKeySequence(Qt::CTRL | Qt::Key_B), m_pages,
                     &PageActions::compile);
+    m_compileAgainAction
+        = file->addAction(QStringLiteral("编译到上次的网页"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
+                          m_pages, &PageActions::compileAgain);
+    // The page's folder may go while the program runs: looked at again each
+    // time the menu opens.
+    const auto compileAgainFollows = [this] {
+        m_compileAgainAction->setEnabled(m_pages->canCompileAgain());
+    };
+    compileAgainFollows();
+    connect(m_document, &SourceDocument::stateChanged, this, compileAgainFollows);
+    connect(m_pages, &PageActions::pageWritten, this, compileAgainFollows);
+    connect(file, &QMenu::aboutToShow, this, compileAgainFollows);
     file->addAction(QStringLiteral("预览网页"), QKeySequence(Qt::Key_F5), m_pages,
                     &PageActions::openInBrowser);
     m_livePreviewAction
@@ -192,6 +223,8 @@ void MainWindow::buildMenus()
                     &MainWindow::close);
 
     QMenu *edit = buildEditMenu();
+    m_viewMenu = new ViewMenu(编辑框1, *m_sizing, this);
+    menuBar()->addMenu(m_viewMenu);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
     help->addAction(QStringLiteral("命令手册"), QKeySequence(Qt::Key_F1), this,
@@ -209,7 +242,7 @@ void MainWindow::buildMenus()
 
     // The menus' texts carry no "&", so their keys are given here.
     const std::pair<QMenu *, int> keyed[]
-        = {{file, Qt::Key_F}, {edit, Qt::Key_E}, {help, Qt::Key_H}};
+        = {{file, Qt::Key_F}, {edit, Qt::Key_E}, {m_viewMenu, Qt::Key_V}, {help, Qt::Key_H}};
     for (const auto &[menu, key] : keyed)
         connect(new QShortcut(QKeySequence(Qt::ALT | key), this), &QShortcut::activated, menu,
                 [this, menu = menu] { menuBar()->setActiveAction(menu->menuAction()); });
@@ -228,8 +261,12 @@ QMenu *MainWindow::buildEditMenu()
     };
     QAction *undo = item(QStringLiteral("撤销"), QKeySequence::keyBindings(QKeySequence::Undo),
                          [this] { 编辑框1->undo(); });
-    QAction *redo = item(QStringLiteral("重做"), QKeySequence::keyBindings(QKeySequence::Redo),
-                         [this] { 编辑框1->redo(); });
+    // Ctrl+Y as well, as on the desktop most people learned on; nothing else
+    // in the window answers to it.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+        redoKeys << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    QAction *redo = item(QStringLiteral("重做"), redoKeys, [this] { 编辑框1->redo(); });
     undo->setEnabled(false);
     redo->setEnabled(false);
     connect(编辑框1, &QPlainTextEdit::undoAvailable, undo, &QAction::setEnabled);

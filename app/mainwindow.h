@@ -30,6 +30,8 @@ class SourceDocument;
 class SourceEditor;
 class SourcePane;
 class StateLine;
+class ViewMenu;
+class WindowSizing;
 
 // The main window: the command tree, the code editor and the suggestion
 // list, with the file, edit and help menus. It places the controls and
@@ -57,6 +59,7 @@ public:
     SourcePane &sourcePane() const { return *m_pane; }
     KeywordNotice &keywordNotice() const { return *m_keywordNotice; }
     LivePreview &livePreview() const { return *m_livePreview; }
+    ViewMenu &viewMenu() const { return *m_viewMenu; }
     // 查找 and 替换's window, made when first asked for.
     FindReplaceDialog *findReplace();
     // How the live preview's window is made; until it is given, 实时预览
@@ -100,6 +103,7 @@ protected:
 
 private:
     void buildControls();
+    void placeEditorArea();
     void nameForScreenReaders();
     void buildMenus();
     QMenu *buildEditMenu();
@@ -129,6 +133,10 @@ private:
     KeywordNotice *m_keywordNotice = nullptr;
     ProblemWindow *m_problemWindow = nullptr; // made when first asked for
     QList<QAction *> m_problemKeys; // F8 and Shift+F8, in that window too
+    WindowSizing *m_sizing = nullptr;
+    ViewMenu *m_viewMenu = nullptr;
+    QRect m_editorArea {152, 56, 288, 304}; // the editor's, with the bar above it
+    QAction *m_compileAgainAction = nullptr;
 };
 
 } // namespace tesselvo

@@ -1,8 +1,10 @@
 #include "document/pageactions.h"
 
+#include "document/lastpages.h"
 #include "document/sourcedocument.h"
 #include "files/pathbytes.h"
 #include "files/wholefile.h"
+#include "files/writetarget.h"
 #include "shell/filedialog.h"
 #include "shell/platform.h"
 
@@ -63,10 +65,59 @@ void PageActions::compile()
     if (!page)
         return;
     m_pageText = std::move(*page);
+    writeThroughDialog();
+}
+
+void PageActions::writeThroughDialog()
+{
     if (const std::optional<QString> path = m_document.writeThroughDialog(
             *通用对话框3, SourceDocument::Folder::Page, QStringLiteral(".htm"), m_pageText,
             QStringLiteral("无法写入网页文件“%1”：%2")))
-        emit pageWritten(*path);
+        written(*path);
+}
+
+// The page is kept for its source file, with the file the write reached.
+void PageActions::written(const QString &path)
+{
+    if (const WriteTarget target = writeTarget(path); !target.refusal)
+        LastPages::remember(m_document.path(), {absolutePath(path), target.reached});
+    emit pageWritten(path);
+}
+
+bool PageActions::canCompileAgain() const
+{
+    const std::optional<LastPages::Page> last = LastPages::of(m_document.path());
+    return last && pathKind(folderOf(last->path)) == PathKind::Folder;
+}
+
+// What stands at the page's name is looked at before it is written: the
+// dialog's question about replacing a file is not asked here, so nothing
+// but the file written last time is replaced.
+void PageActions::compileAgain()
+{
+    const std::optional<LastPages::Page> last = LastPages::of(m_document.path());
+    if (!last) {
+        compile();
+        return;
+    }
+    std::optional<QByteArray> page = madePage(m_document.pageSettings().options(), QStringLiteral("无法编译成网页：%1"));
+    if (!page)
+        return;
+    m_pageText = std::move(*page);
+    const WriteTarget target = writeTarget(last->path);
+    std::optional<QString> why = target.refusal;
+    if (!why && target.reached != last->reached)
+        why = QStringLiteral("它现在指向另一个文件“%1”")
+                  .arg(QDir::toNativeSeparators(readablePath(target.reached)));
+    if (!why)
+        why = writeWholeFile(last->path, m_pageText);
+    if (!why) {
+        written(last->path);
+        return;
+    }
+    m_platform.showWarning(m_owner, QStringLiteral("无法写入上次的网页“%1”：%2。请另选一个文件。")
+                                        .arg(QDir::toNativeSeparators(readablePath(last->path)), *why));
+    writeThroughDialog();
 }
 
 // The page as a compile would write it, in a folder of the program's own that

@@ -19,8 +19,9 @@ class Platform;
 class SourceDocument;
 
 // What is done with the page the source makes: 编译成网页 writes it to a file
-// the user names, 预览网页 hands it to the system's browser. Both make it
-// through the one page function, with the document's page settings.
+// the user names, 编译到上次的网页 to the file last written for the same
+// source, 预览网页 hands it to the system's browser. All make it through the
+// one page function, with the document's page settings.
 class PageActions : public QObject
 {
     Q_OBJECT
@@ -34,6 +35,14 @@ public:
     const QByteArray &pageText() const { return m_pageText; }
 
     void compile();
+    // Writes the page where the last compile of this source file wrote it,
+    // in this run or an earlier one, without a dialog. When that is no
+    // longer a place for it (a folder or a FIFO stands there now, a link
+    // leads elsewhere, the write fails) the warning says why and the dialog
+    // asks as 编译成网页 does.
+    void compileAgain();
+    // Whether there is such a page, in a folder that is still there.
+    bool canCompileAgain() const;
     void openInBrowser();
 
 signals:
@@ -42,6 +51,8 @@ signals:
 
 private:
     std::optional<QByteArray> madePage(const PageOptions &options, const QString &refusal);
+    void writeThroughDialog();
+    void written(const QString &path);
 
     SourceDocument &m_document;
     Platform &m_platform;

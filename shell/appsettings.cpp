@@ -20,6 +20,10 @@ constexpr char16_t kPageFolderKey[] = u"folders/page";
 constexpr char16_t kFileDialogSizeKey[] = u"dialogs/fileSize";
 constexpr char16_t kPreviewGeometryKey[] = u"preview/geometry";
 constexpr char16_t kScriptsForKey[] = u"preview/scriptsFor";
+constexpr char16_t kLastPagesKey[] = u"pages/last";
+constexpr char16_t kWrapLinesKey[] = u"view/wrapLines";
+constexpr char16_t kResizableKey[] = u"view/resizableWindow";
+constexpr char16_t kWindowGeometryKey[] = u"window/geometry";
 
 } // namespace
 
@@ -134,6 +138,63 @@ QStringList AppSettings::scriptsAllowedFor() const
 void AppSettings::setScriptsAllowedFor(const QStringList &paths)
 {
     m_store->setValue(kScriptsForKey, paths);
+}
+
+QList<AppSettings::LastPage> AppSettings::lastPages() const
+{
+    QList<LastPage> pages;
+    const int count = m_store->beginReadArray(kLastPagesKey);
+    for (int i = 0; i < count; ++i) {
+        m_store->setArrayIndex(i);
+        pages.append({m_store->value(QStringLiteral("source")).toString(),
+                      m_store->value(QStringLiteral("page")).toString(),
+                      m_store->value(QStringLiteral("reached")).toString()});
+    }
+    m_store->endArray();
+    return pages;
+}
+
+void AppSettings::setLastPages(const QList<LastPage> &pages)
+{
+    m_store->remove(kLastPagesKey);
+    m_store->beginWriteArray(kLastPagesKey, int(pages.size()));
+    for (int i = 0; i < pages.size(); ++i) {
+        m_store->setArrayIndex(i);
+        m_store->setValue(QStringLiteral("source"), pages[i].source);
+        m_store->setValue(QStringLiteral("page"), pages[i].page);
+        m_store->setValue(QStringLiteral("reached"), pages[i].reached);
+    }
+    m_store->endArray();
+}
+
+bool AppSettings::wrapLines() const
+{
+    return m_store->value(kWrapLinesKey, false).toBool();
+}
+
+void AppSettings::setWrapLines(bool on)
+{
+    m_store->setValue(kWrapLinesKey, on);
+}
+
+bool AppSettings::resizableWindow() const
+{
+    return m_store->value(kResizableKey, false).toBool();
+}
+
+void AppSettings::setResizableWindow(bool on)
+{
+    m_store->setValue(kResizableKey, on);
+}
+
+QByteArray AppSettings::windowGeometry() const
+{
+    return m_store->value(kWindowGeometryKey).toByteArray();
+}
+
+void AppSettings::setWindowGeometry(const QByteArray &geometry)
+{
+    m_store->setValue(kWindowGeometryKey, geometry);
 }
 
 } // namespace tesselvo

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QList>
 #include <QFont>
 #include <QSize>
 #include <QString>
@@ -77,6 +78,28 @@ public:
     // the latest choice first.
     QStringList scriptsAllowedFor() const;
     void setScriptsAllowedFor(const QStringList &paths);
+
+    // 文件 → 编译到上次的网页: for each source file, the page last written
+    // for it and the file that write reached (through a link, if the page's
+    // name was one), newest first, in the form the document stores paths.
+    struct LastPage
+    {
+        QString source;
+        QString page;
+        QString reached;
+    };
+    QList<LastPage> lastPages() const;
+    void setLastPages(const QList<LastPage> &pages);
+
+    // 查看 → 自动换行: off until turned on.
+    bool wrapLines() const;
+    void setWrapLines(bool on);
+    // 查看 → 可调整窗口大小: off until turned on; the window's place and size
+    // as QWidget::saveGeometry gives it, kept while it may be resized.
+    bool resizableWindow() const;
+    void setResizableWindow(bool on);
+    QByteArray windowGeometry() const;
+    void setWindowGeometry(const QByteArray &geometry);
 
 private:
     std::unique_ptr<QSettings> m_store;

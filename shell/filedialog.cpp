@@ -4,7 +4,10 @@
 #include "shell/blockingwindow.h"
 
 #include <QEvent>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QTreeView>
 
 namespace tesselvo {
@@ -46,12 +49,42 @@ private:
     QWidget *m_dialog;
 };
 
+// Qt's file list writes sizes and times in the system's language; the
+// program's is Chinese (qtchinese.h), whatever the system runs in.
+class FileListInChinese : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        switch (index.column()) {
+        case 1:
+            if (!files->isDir(file))
+                return QLocale().formattedDataSize(files->size(file), 1,
+                                                   QLocale::DataSizeTraditionalFormat);
+            break;
+        case 3:
+            return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+        default:
+            break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 } // namespace
 
 QFileDialog *fileDialog(QWidget *owner, const char *name, const QString &title,
                         QFileDialog::AcceptMode mode, const QStringList &filters)
 {
     auto *dialog = new QFileDialog(owner);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setProxyModel(new FileListInChinese(dialog));
     dialog->setObjectName(QString::fromUtf8(name));
     dialog->setWindowTitle(title);
     dialog->setAccessibleName(title);

@@ -13,7 +13,9 @@ class OuterSizeKeeper : public QObject
 public:
     OuterSizeKeeper(QWidget *window, QSize outer)
         : QObject(window), m_window(window), m_outer(outer)
-    {}
+    {
+        setObjectName(QStringLiteral("outerSizeKeeper"));
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -50,9 +52,18 @@ private:
 
 void keepOuterSize(QWidget *window, QSize outer)
 {
+    releaseOuterSize(window);
     auto *keeper = new OuterSizeKeeper(window, outer);
     window->installEventFilter(keeper);
     keeper->fit();
+}
+
+void releaseOuterSize(QWidget *window)
+{
+    delete window->findChild<OuterSizeKeeper *>(QStringLiteral("outerSizeKeeper"),
+                                                Qt::FindDirectChildrenOnly);
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 } // namespace tesselvo

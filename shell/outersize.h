@@ -12,5 +12,7 @@ namespace tesselvo {
 // moved or resized; a platform without a frame leaves the whole size to the
 // window.
 void keepOuterSize(QWidget *window, QSize outer);
+// Lets the window be resized again, from the size it has.
+void releaseOuterSize(QWidget *window);
 
 } // namespace tesselvo

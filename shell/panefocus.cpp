@@ -1,6 +1,7 @@
 #include "shell/panefocus.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QKeySequence>
 #include <QPalette>
 #include <QShortcut>
@@ -13,6 +14,8 @@ PaneFocus::PaneFocus(QWidget *window, const QList<QWidget *> &panes) : QObject(w
     for (QWidget *pane : panes)
         m_panes << pane;
     for (QWidget *pane : panes) {
+        // The frame follows a pane the window moves or resizes.
+        pane->installEventFilter(this);
         m_highlights << pane->palette().color(QPalette::Active, QPalette::Highlight);
         m_highlightedTexts << pane->palette().color(QPalette::Active, QPalette::HighlightedText);
     }
@@ -33,6 +36,13 @@ PaneFocus::PaneFocus(QWidget *window, const QList<QWidget *> &panes) : QObject(w
     connect(backward, &QShortcut::activated, this, &PaneFocus::previous);
     connect(qApp, &QApplication::focusChanged, this, &PaneFocus::onFocusChanged);
     onFocusChanged();
+}
+
+bool PaneFocus::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        onFocusChanged();
+    return false;
 }
 
 QWidget *PaneFocus::focusedPane() const

@@ -33,6 +33,8 @@ public:
     void next();
     void previous();
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void move(int step);
     void onFocusChanged();

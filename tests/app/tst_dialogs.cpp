@@ -1,6 +1,8 @@
 #include "app/aboutwindow.h"
 #include "editor/fontcolourdialog.h"
 #include "shell/fontfallback.h"
+#include "shell/appsettings.h"
+#include "shell/qtchinese.h"
 #include "windowtest.h"
 
 #include <QAbstractItemView>
@@ -14,8 +16,12 @@
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSizeGrip>
@@ -66,6 +72,9 @@ private slots:
     void colourChartWrittenAndOpened();
     void colourChartOverwritten();
     void colourChartUnwritable();
+
+    // Last: it puts Qt in Chinese for the rest of the run, as the program is.
+    void fileDialogSpeaksChinese();
 
 private:
     QString chartPath() const { return dir->filePath(QStringLiteral("文档/tubiao.bmp")); }
@@ -538,6 +547,93 @@ void TestDialogs::fileDialogSizeKept()
     page->show();
     QCOMPARE(page->size(), QSize(900, 640));
     page->hide();
+}
+
+// Qt's own file dialog, as the program shows it, says nothing in English
+// whatever the system's language (here the C locale): not the kinds of the
+// files ("Folder", "plain text document"), their sizes ("bytes") or their
+// dates ("14 Dec 2026"). Every text it shows is looked at: labels, buttons,
+// boxes, the column heads and the shown columns of each list.
+void TestDialogs::fileDialogSpeaksChinese()
+{
+    // As the program starts: Qt in Chinese before the window is made.
+    tesselvo::installQtChinese(*QCoreApplication::instance());
+    delete window;
+    window = new MainWindow(*platform);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QDir folder(dir->filePath(QStringLiteral("网页")));
+    QVERIFY(folder.mkpath(QStringLiteral("子文件夹")));
+    for (const auto &[name, bytes] : {std::pair {"首页.rrr", QByteArray("<开始>")},
+                                      std::pair {"说明.txt", QByteArray("hello")}}) {
+        QFile file(folder.filePath(QString::fromUtf8(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    tesselvo::AppSettings().setLastFolder(tesselvo::AppSettings::Folder::Source, folder.path());
+
+    QStringList texts;
+    platform->workFileDialog = [&](QFileDialog &dialog) {
+        dialog.selectNameFilter(QStringLiteral("所有文件 (*)"));
+        dialog.setViewMode(QFileDialog::Detail);
+        auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+        QAbstractItemModel *model = list->model();
+        const auto filled = [&] {
+            if (model->rowCount(list->rootIndex()) != 3)
+                return false;
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 4; ++column)
+                    if (column != 1 && model->index(row, column, list->rootIndex()).data().toString().isEmpty())
+                        return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(filled(), 10000);
+        texts << dialog.windowTitle();
+        for (QWidget *widget : dialog.findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(&dialog))
+                continue;
+            if (auto *label = qobject_cast<QLabel *>(widget))
+                texts << label->text();
+            else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                texts << button->text() << button->toolTip();
+            else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+                texts << edit->text() << edit->placeholderText();
+            else if (auto *box = qobject_cast<QComboBox *>(widget))
+                for (int i = 0; i < box->count(); ++i)
+                    texts << box->itemText(i);
+            else if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+                QAbstractItemModel *shown = view->model();
+                auto *tree = qobject_cast<QTreeView *>(view);
+                auto *list = qobject_cast<QListView *>(view);
+                for (int row = 0; row < shown->rowCount(view->rootIndex()); ++row)
+                    for (int column = 0; column < shown->columnCount(view->rootIndex()); ++column) {
+                        if (tree ? tree->isColumnHidden(column)
+                                 : column != (list ? list->modelColumn() : 0))
+                            continue;
+                        texts << shown->index(row, column, view->rootIndex()).data().toString();
+                        if (tree && row == 0)
+                            texts << shown->headerData(column, Qt::Horizontal).toString();
+                    }
+            }
+        }
+        dialog.reject();
+    };
+    window->document().openThroughDialog();
+    QVERIFY(!texts.isEmpty());
+
+    // What is the user's own: the folder's path and the files' names.
+    QString all = texts.join(QLatin1Char('\n'));
+    for (const QString &own : {QDir::toNativeSeparators(folder.path()), folder.path(),
+                               QDir::homePath(), QFileInfo(QDir::homePath()).fileName()})
+        all.replace(own, QStringLiteral("…"));
+    for (const char *expected : {"文件夹", "字节", "纯文本文档", "首页.rrr", "说明.txt", "子文件夹"})
+        QVERIFY2(all.contains(QString::fromUtf8(expected)), qPrintable(all));
+    QStringList english;
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    static const QStringList allowed = {"rrr", "txt", "htm", "html", "KB", "MB", "GB"};
+    for (auto match = word.globalMatch(all); match.hasNext();)
+        if (const QString w = match.next().captured(); !allowed.contains(w))
+            english << w;
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(u' ') + QStringLiteral("\n") + all));
 }
 
 QTEST_MAIN(TestDialogs)

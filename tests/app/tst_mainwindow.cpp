@@ -1,5 +1,7 @@
 #include "notice/addresses.h"
+#include "editor/keywordnotice.h"
 #include "files/gbktext.h"
+#include "shell/panefocus.h"
 #include "windowtest.h"
 
 #include <QAction>
@@ -39,6 +41,9 @@ private slots:
     void fileDialogTitles_data();
     void fileDialogTitles();
     void syntaxColouringRemembered();
+    void wrapLinesKept();
+    void resizableWindowGrowsThePanes();
+    void resizableWindowKept();
 
     void editorKeepsEveryByte();
 
@@ -224,13 +229,14 @@ void TestMainWindow::menus()
     QStringList seen;
     for (QAction *top : tops)
         seen << top->text();
-    QCOMPARE(seen, (QStringList {"文件", "编辑", "帮助"}));
+    QCOMPARE(seen, (QStringList {"文件", "编辑", "查看", "帮助"}));
     const QList<QStringList> items
-        = {{"新建", "打开…", "最近打开", "保存", "另存为…", "编译成网页…", "预览网页", "实时预览", "检查网页结构", "问题列表",
-            "下一处问题", "上一处问题", "网页选项…",
-            "字体…", "语法着色", "查看颜色图表", "退出"},
+        = {{"新建", "打开…", "最近打开", "保存", "另存为…", "编译成网页…", "编译到上次的网页",
+            "预览网页", "实时预览", "检查网页结构", "问题列表", "下一处问题", "上一处问题",
+            "网页选项…", "字体…", "语法着色", "查看颜色图表", "退出"},
            {"撤销", "重做", "剪切", "复制", "粘贴", "全选", "查找…", "替换…", "查找下一个",
             "查找上一个"},
+           {"自动换行", "可调整窗口大小"},
            {"命令手册", "示例网页", "编辑格式", "命令后缀", "关于"}};
     for (int i = 0; i < tops.size(); ++i) {
         seen.clear();
@@ -246,9 +252,11 @@ void TestMainWindow::menus()
     QVERIFY(!live->isEnabled());
     window->setPreviewWindowMaker([](QWidget *) -> tesselvo::PreviewWindow * { return nullptr; });
     QVERIFY(live->isEnabled());
-    for (QAction *top : {tops[0], tops[2]})
+    // 编译到上次的网页 waits for a page written for the text's file.
+    for (QAction *top : {tops[0], tops[2], tops[3]})
         for (QAction *a : top->menu()->actions())
-            QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+            QVERIFY2(a->isEnabled() == (a->text() != QStringLiteral("编译到上次的网页")),
+                     qPrintable(a->text()));
 
     editor()->setPlainText(QStringLiteral("<开始>"));
     platform->fileAnswers.append(dir->filePath(QStringLiteral("viaMenu")));
@@ -455,6 +463,115 @@ void TestMainWindow::builtInAddressesEmptyStartQuietly()
     window->onMainWindowCreated();
     QVERIFY(platform->openedUrls.isEmpty());
     QVERIFY(platform->dialogsShown.isEmpty());
+}
+
+// 查看 → 自动换行: off at first; on, a long line breaks at the editor's
+// width and there is nothing to scroll sideways; kept for the next start.
+void TestMainWindow::wrapLinesKept()
+{
+    QAction *wrap = menuItem(QStringLiteral("查看"), QStringLiteral("自动换行"));
+    QVERIFY(wrap->isCheckable() && !wrap->isChecked());
+    editor()->setPlainText(QString(400, QLatin1Char('x')));
+    const QTextBlock line = editor()->document()->firstBlock();
+    QCOMPARE(line.layout()->lineCount(), 1);
+    wrap->trigger();
+    QCOMPARE(editor()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QTRY_VERIFY(line.layout()->lineCount() > 1);
+    QCOMPARE(editor()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    delete window;
+    window = new MainWindow(*platform);
+    QVERIFY(menuItem(QStringLiteral("查看"), QStringLiteral("自动换行"))->isChecked());
+    QCOMPARE(editor()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    menuItem(QStringLiteral("查看"), QStringLiteral("自动换行"))->trigger();
+    QCOMPARE(editor()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(editor()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+// 查看 → 可调整窗口大小: the editor and the list grow with the window, the
+// tree in height, the state line stays below them and the bar over the
+// editor's top; turned off, the window and every control are as laid out.
+void TestMainWindow::resizableWindowGrowsThePanes()
+{
+    QAction *resizable = menuItem(QStringLiteral("查看"), QStringLiteral("可调整窗口大小"));
+    QVERIFY(resizable->isCheckable() && !resizable->isChecked());
+    const QStringList names = {"树型框1", "编辑框1", "列表框1", "标签3", "标签4"};
+    const auto geometries = [&] {
+        QList<QRect> all;
+        for (const QString &name : names)
+            all << window->findChild<QWidget *>(name)->geometry();
+        return all;
+    };
+    const QList<QRect> laidOut = geometries();
+    window->resize(1000, 700); // refused while fixed
+    QCOMPARE(window->frameGeometry().size(), QSize(613, 429));
+
+    resizable->trigger();
+    window->resize(1000, 700);
+    QTRY_COMPARE(window->size(), QSize(1000, 700));
+    const QList<QRect> grown = geometries();
+    QCOMPARE(grown[0].width(), laidOut[0].width());
+    QVERIFY(grown[0].height() > laidOut[0].height() + 250);
+    for (int i : {1, 2}) {
+        QVERIFY2(grown[i].width() > laidOut[i].width() + 100, qPrintable(names[i]));
+        QVERIFY2(grown[i].height() > laidOut[i].height() + 250, qPrintable(names[i]));
+    }
+    QVERIFY(grown[1].right() < grown[2].left()); // side by side, not over each other
+    QCOMPARE(grown[3].left(), grown[2].left() + (laidOut[3].left() - laidOut[2].left()));
+    QVERIFY(grown[4].top() > grown[1].bottom());
+    QVERIFY(grown[4].bottom() < window->centralWidget()->height());
+    // The focus frame goes round the editor as it is now.
+    activate();
+    editor()->setFocus();
+    QRect frame;
+    for (QWidget *strip : window->findChildren<QWidget *>(QStringLiteral("paneFrame")))
+        if (strip->isVisible())
+            frame |= strip->geometry();
+    const int margin = tesselvo::PaneFocus::kFrameWidth + 1;
+    QCOMPARE(frame, grown[1].adjusted(-margin, -margin, margin, margin));
+
+    editor()->setPlainText(QStringLiteral("<开始><身体>祝大家身体健康</身体><结束>"));
+    window->keywordNotice().checkNow();
+    QTRY_VERIFY(window->keywordNotice().isVisible());
+    const QRect bar = window->keywordNotice().geometry();
+    QCOMPARE(bar.left(), editor()->geometry().left());
+    QCOMPARE(bar.width(), editor()->geometry().width());
+    QCOMPARE(bar.top(), grown[1].top());
+    QCOMPARE(editor()->geometry().top(), bar.bottom() + 1);
+    QCOMPARE(editor()->geometry().bottom(), grown[1].bottom());
+
+    window->showMaximized();
+    resizable->trigger();
+    QTRY_COMPARE(window->frameGeometry().size(), QSize(613, 429));
+    QVERIFY(!window->isMaximized());
+    const QList<QRect> fixed = geometries();
+    for (int i : {0, 2, 3, 4})
+        QCOMPARE(fixed[i], laidOut[i]);
+    QCOMPARE(window->keywordNotice().geometry().united(fixed[1]), laidOut[1]);
+}
+
+// Turned on, the window opens at the size it was closed at; the choice is
+// kept too.
+void TestMainWindow::resizableWindowKept()
+{
+    menuItem(QStringLiteral("查看"), QStringLiteral("可调整窗口大小"))->trigger();
+    window->resize(900, 650);
+    QTRY_COMPARE(window->size(), QSize(900, 650));
+    QVERIFY(window->close());
+    delete window;
+    window = new MainWindow(*platform);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(menuItem(QStringLiteral("查看"), QStringLiteral("可调整窗口大小"))->isChecked());
+    QTRY_COMPARE(window->size(), QSize(900, 650));
+    QVERIFY(window->findChild<QWidget *>(QStringLiteral("编辑框1"))->width() > 288);
+
+    menuItem(QStringLiteral("查看"), QStringLiteral("可调整窗口大小"))->trigger();
+    delete window;
+    window = new MainWindow(*platform);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->frameGeometry().size(), QSize(613, 429));
 }
 
 QTEST_MAIN(TestMainWindow)

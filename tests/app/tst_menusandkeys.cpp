@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QShortcut>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -38,6 +39,8 @@ private slots:
     void stateLineSaysWhatWasDone();
     void openingFailureSaid();
     void utf8PageDeclaresItsEncoding();
+    void ctrlYRedoes();
+    void compileAgainFollowsTheSource();
 
 private:
     void drop(const QUrl &url);
@@ -208,6 +211,7 @@ void TestMenusAndKeys::altKeysOpenMenus()
     const QList<QAction *> tops = window->menuBar()->actions();
     const std::pair<Qt::Key, QString> keys[] = {{Qt::Key_F, QStringLiteral("文件")},
                                                 {Qt::Key_E, QStringLiteral("编辑")},
+                                                {Qt::Key_V, QStringLiteral("查看")},
                                                 {Qt::Key_H, QStringLiteral("帮助")}};
     for (const auto &[key, title] : keys) {
         QTest::keyClick(editor(), key, Qt::AltModifier);
@@ -343,6 +347,70 @@ void TestMenusAndKeys::utf8PageDeclaresItsEncoding()
     window->onPageOptions();
     QVERIFY(window->document().pageSettings().options().utf8);
     QVERIFY(window->document().pageSettings().options().declareCharset);
+}
+
+// Ctrl+Y redoes as Ctrl+Shift+Z does, in the editor; nothing else in the
+// window answers to it.
+void TestMenusAndKeys::ctrlYRedoes()
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    editor()->setFocus();
+    QTest::keyClicks(editor(), "ab");
+    for (const QKeySequence &redo :
+         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}) {
+        QTest::keySequence(editor(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QCOMPARE(editor()->toPlainText(), QString());
+        QTest::keySequence(editor(), redo);
+        QCOMPARE(editor()->toPlainText(), QStringLiteral("ab"));
+    }
+    const QKeySequence ctrlY(Qt::CTRL | Qt::Key_Y);
+    QStringList holders;
+    for (QAction *action : window->findChildren<QAction *>())
+        if (action->shortcuts().contains(ctrlY))
+            holders << action->text();
+    for (QShortcut *shortcut : window->findChildren<QShortcut *>())
+        if (shortcut->keys().contains(ctrlY))
+            holders << shortcut->objectName();
+    QCOMPARE(holders, QStringList {QStringLiteral("重做")});
+}
+
+// 编译到上次的网页 (Ctrl+Shift+B) is greyed until this source file's page has
+// been written; then it writes there without a dialog and says so.
+void TestMenusAndKeys::compileAgainFollowsTheSource()
+{
+    QAction *again = nullptr;
+    for (QAction *action : window->findChildren<QAction *>())
+        if (action->text() == QStringLiteral("编译到上次的网页"))
+            again = action;
+    QVERIFY(again);
+    QCOMPARE(again->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
+    QVERIFY(!again->isEnabled());
+    const QString source = dir->filePath(QStringLiteral("a.rrr"));
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    window->document().open(source);
+    QVERIFY(!again->isEnabled());
+    const QString page = dir->filePath(QStringLiteral("page.htm"));
+    platform->fileAnswers << page;
+    window->pages().compile();
+    QVERIFY(again->isEnabled());
+
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    editor()->setFocus();
+    editor()->setPlainText(QStringLiteral("<开始>"));
+    QTest::keySequence(editor(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
+    QCOMPARE(platform->dialogsShown.size(), 1);
+    QCOMPARE(readFile(page), QByteArray("<html>"));
+    auto *state = window->findChild<QLabel *>(QStringLiteral("标签4"));
+    QCOMPARE(state->toolTip(),
+             QStringLiteral("网页已保存到 %1").arg(QDir::toNativeSeparators(page)));
+
+    platform->saveAnswers << tesselvo::Platform::SaveAnswer::Discard;
+    window->document().newText();
+    QVERIFY(!again->isEnabled());
 }
 
 QTEST_MAIN(TestMenusAndKeys)

@@ -1,6 +1,7 @@
 // What is done with the page, without a window: the compile, the preview
 // and the page options.
 
+#include "document/lastpages.h"
 #include "documenttest.h"
 #include "files/pathbytes.h"
 
@@ -33,6 +34,12 @@ private slots:
     void pageOptions_data();
     void pageOptions();
     void utf8PageRefusesStrayBytes();
+    void compileAgainKeptPerSource();
+    void compileAgainGreyed_data();
+    void compileAgainGreyed();
+    void compileAgainFallsBackToDialog_data();
+    void compileAgainFallsBackToDialog();
+    void lastPagesBounded();
 
 private:
     void chooseOptions(bool declare, bool utf8, bool commandsOnly);
@@ -333,6 +340,149 @@ void TestPageActions::utf8PageRefusesStrayBytes()
     pages->openInBrowser();
     QCOMPARE(platform->warnings.size(), 2);
     QVERIFY(platform->openedUrls.isEmpty());
+}
+
+// 编译到上次的网页 writes, without a dialog, the page the last compile of
+// the same source file wrote, in this run or an earlier one: the bytes
+// 编译成网页 would write, nothing else. A character GBK cannot hold is
+// refused as before.
+void TestPageActions::compileAgainKeptPerSource()
+{
+    const QString a = writeSource(QStringLiteral("a.rrr"), gbk(QStringLiteral("<开始>甲")));
+    const QString b = writeSource(QStringLiteral("b.rrr"), gbk(QStringLiteral("<开始>乙")));
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("网页")));
+    const QString pageA = dir->filePath(QStringLiteral("网页/甲.htm"));
+    const QString pageB = dir->filePath(QStringLiteral("网页/乙.htm"));
+    for (const auto &[source, page] : {std::pair {a, pageA}, std::pair {b, pageB}}) {
+        document->open(source);
+        QVERIFY(!pages->canCompileAgain());
+        platform->fileAnswers << page;
+        pages->compile();
+        QVERIFY(pages->canCompileAgain());
+    }
+
+    start(); // the next run
+    platform->dialogsShown.clear();
+    QStringList written;
+    connect(pages, &tesselvo::PageActions::pageWritten, this,
+            [&](const QString &path) { written << path; });
+    document->open(b);
+    QVERIFY(pages->canCompileAgain());
+    pages->compileAgain();
+    document->open(a);
+    editor()->setPlainText(QStringLiteral("<开始><身体>再来</身体><结束>"));
+    pages->compileAgain();
+    QCOMPARE(platform->dialogsShown, QStringList());
+    QCOMPARE(platform->warnings, QStringList());
+    QCOMPARE(written, (QStringList {pageB, pageA}));
+    QCOMPARE(readFile(pageB), gbk(QStringLiteral("<html>乙")));
+
+    platform->fileAnswers << dir->filePath(QStringLiteral("by dialog"));
+    pages->compile();
+    QCOMPARE(readFile(pageA), readFile(dir->filePath(QStringLiteral("by dialog.htm"))));
+    QCOMPARE(readFile(pageA), gbk(QStringLiteral("<html><body>再来</body></html>")));
+
+    // The dialog's page is the last one now; refused text writes nothing.
+    editor()->setPlainText(QStringLiteral("<开始>😀"));
+    pages->compileAgain();
+    QCOMPARE(platform->warnings.size(), 1);
+    QVERIFY(platform->warnings[0].contains(QStringLiteral("😀")));
+    QCOMPARE(readFile(dir->filePath(QStringLiteral("by dialog.htm"))),
+             gbk(QStringLiteral("<html><body>再来</body></html>")));
+    QCOMPARE(platform->dialogsShown.size(), 1);
+}
+
+void TestPageActions::compileAgainGreyed_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("new text") << "new text";
+    QTest::newRow("no page written yet") << "no page";
+    QTest::newRow("page written for a new text") << "unsaved";
+    QTest::newRow("page's folder gone") << "folder gone";
+}
+
+void TestPageActions::compileAgainGreyed()
+{
+    QFETCH(QString, state);
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("网页")));
+    const QString page = dir->filePath(QStringLiteral("网页/页"));
+    if (state == u"unsaved") {
+        platform->fileAnswers << page;
+        pages->compile();
+    } else if (state != u"new text") {
+        document->open(writeSource(QStringLiteral("a.rrr"), gbk(QStringLiteral("<开始>"))));
+        if (state == u"folder gone") {
+            platform->fileAnswers << page;
+            pages->compile();
+            QVERIFY(pages->canCompileAgain());
+            QVERIFY(QDir(dir->filePath(QStringLiteral("网页"))).removeRecursively());
+        }
+    }
+    QVERIFY(!pages->canCompileAgain());
+}
+
+void TestPageActions::compileAgainFallsBackToDialog_data()
+{
+    QTest::addColumn<QString>("now"); // what stands at the page's name now
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder") << "folder" << "它是一个文件夹";
+    QTest::newRow("a FIFO") << "fifo" << "不是普通文件";
+    QTest::newRow("a link to another file") << "link" << "它现在指向另一个文件";
+    QTest::newRow("a link that leads nowhere") << "dangling" << "指向的文件不存在";
+}
+
+// The warning says why, nothing is written there or through it, and the
+// dialog asks for the page's name as 编译成网页 does.
+void TestPageActions::compileAgainFallsBackToDialog()
+{
+    QFETCH(QString, now);
+    QFETCH(QString, reason);
+    document->open(writeSource(QStringLiteral("a.rrr"), gbk(QStringLiteral("<开始>"))));
+    const QString page = dir->filePath(QStringLiteral("page.htm"));
+    platform->fileAnswers << page;
+    pages->compile();
+    QVERIFY(QFile::remove(page));
+    const QString other = writeSource(QStringLiteral("other.txt"), "other");
+    const QByteArray name = QFile::encodeName(page);
+    if (now == u"folder")
+        QVERIFY(QDir().mkdir(page));
+    else if (now == u"fifo")
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    else if (now == u"link")
+        QVERIFY(QFile::link(other, page));
+    else
+        QVERIFY(QFile::link(dir->filePath(QStringLiteral("gone.htm")), page));
+
+    platform->fileAnswers << dir->filePath(QStringLiteral("chosen"));
+    pages->compileAgain();
+    QCOMPARE(platform->warnings.size(), 1);
+    QVERIFY2(platform->warnings[0].contains(reason), qPrintable(platform->warnings[0]));
+    QVERIFY2(platform->warnings[0].contains(page), qPrintable(platform->warnings[0]));
+    QCOMPARE(platform->dialogsShown,
+             (QStringList {QStringLiteral("通用对话框3"), QStringLiteral("通用对话框3")}));
+    QCOMPARE(readFile(dir->filePath(QStringLiteral("chosen.htm"))), QByteArray("<html>"));
+    QCOMPARE(readFile(other), QByteArray("other"));
+    QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("gone.htm"))));
+    struct stat info;
+    QCOMPARE(::lstat(name.constData(), &info), 0);
+    QCOMPARE(S_ISDIR(info.st_mode), now == u"folder");
+    QCOMPARE(S_ISFIFO(info.st_mode), now == u"fifo");
+    QCOMPARE(S_ISLNK(info.st_mode), now == u"link" || now == u"dangling");
+    // The chosen page is the one written next time.
+    pages->compileAgain();
+    QCOMPARE(platform->dialogsShown.size(), 2);
+}
+
+// The latest sources are kept; the oldest goes.
+void TestPageActions::lastPagesBounded()
+{
+    const auto source = [](int i) { return QStringLiteral("/源/%1.rrr").arg(i); };
+    for (int i = 0; i <= tesselvo::LastPages::kCount; ++i)
+        tesselvo::LastPages::remember(source(i), {QStringLiteral("/页/%1.htm").arg(i), QString()});
+    QVERIFY(!tesselvo::LastPages::of(source(0)));
+    QCOMPARE(tesselvo::LastPages::of(source(1))->path, QStringLiteral("/页/1.htm"));
+    QCOMPARE(tesselvo::LastPages::of(source(tesselvo::LastPages::kCount))->path,
+             QStringLiteral("/页/%1.htm").arg(tesselvo::LastPages::kCount));
 }
 
 QTEST_MAIN(TestPageActions)

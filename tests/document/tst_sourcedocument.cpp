@@ -10,6 +10,7 @@
 #include "shell/appsettings.h"
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -506,7 +507,12 @@ void TestSourceDocument::replaceAskedInRealDialog()
             auto *model = dialog.findChild<QFileSystemModel *>();
             QVERIFY(list && model);
             QModelIndex file;
-            QTRY_VERIFY((file = model->index(path)).isValid() && !list->visualRect(file).isEmpty());
+            // The list shows the files through the dialog's own model over them.
+            const auto shown = [&dialog](const QModelIndex &index) {
+                return dialog.proxyModel() ? dialog.proxyModel()->mapFromSource(index) : index;
+            };
+            QTRY_VERIFY((file = shown(model->index(path))).isValid()
+                        && !list->visualRect(file).isEmpty());
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                               list->visualRect(file).center());
             QCOMPARE(name->text(), existing);

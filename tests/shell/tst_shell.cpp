@@ -77,6 +77,11 @@ void TestShell::settingsKeepTheKeysStoredFilesHold()
         settings.setFileDialogSize(QSize(900, 640));
         settings.setPreviewGeometry(QByteArray("\x01\x02", 2));
         settings.setScriptsAllowedFor({QStringLiteral("/c.rrr")});
+        settings.setLastPages({{QStringLiteral("/a/一.rrr"), QStringLiteral("/p/一.htm"),
+                                QStringLiteral("/q/一.htm")}});
+        settings.setWrapLines(true);
+        settings.setResizableWindow(true);
+        settings.setWindowGeometry(QByteArray("\x03\x04", 2));
     }
     QSettings raw(QStringLiteral("Tesselvo"), QStringLiteral("Tesselvo"));
     const QList<std::pair<QString, QVariant>> stored = {
@@ -92,6 +97,13 @@ void TestShell::settingsKeepTheKeysStoredFilesHold()
         {"dialogs/fileSize", QSize(900, 640)},
         {"preview/geometry", QByteArray("\x01\x02", 2)},
         {"preview/scriptsFor", QStringList {"/c.rrr"}},
+        {"pages/last/size", 1},
+        {"pages/last/1/source", QStringLiteral("/a/一.rrr")},
+        {"pages/last/1/page", QStringLiteral("/p/一.htm")},
+        {"pages/last/1/reached", QStringLiteral("/q/一.htm")},
+        {"view/wrapLines", true},
+        {"view/resizableWindow", true},
+        {"window/geometry", QByteArray("\x03\x04", 2)},
     };
     for (const auto &[key, value] : stored) {
         QVERIFY2(raw.contains(key), qPrintable(key));
@@ -112,9 +124,13 @@ void TestShell::settingsKeepTheKeysStoredFilesHold()
     QVERIFY(flags.declareCharset && !flags.utf8 && flags.commandsOnly);
     QCOMPARE(settings.lastFolder(tesselvo::AppSettings::Folder::Page), QStringLiteral("/页"));
     QCOMPARE(settings.scriptsAllowedFor(), QStringList {QStringLiteral("/c.rrr")});
+    QCOMPARE(settings.lastPages().size(), 1);
+    QCOMPARE(settings.lastPages()[0].reached, QStringLiteral("/q/一.htm"));
+    QVERIFY(settings.wrapLines() && settings.resizableWindow());
 }
 
-// A first run: colouring on, no font, every page option off; a kept font
+// A first run: colouring on, no font, every page option off, no page kept,
+// lines not wrapped and the window fixed; a kept font
 // whose colour does not read as one counts as none.
 void TestShell::settingsUntilChosen()
 {
@@ -127,6 +143,9 @@ void TestShell::settingsUntilChosen()
         QVERIFY(!flags.declareCharset && !flags.utf8 && !flags.commandsOnly);
         QVERIFY(!settings.fileDialogSize().isValid());
         QVERIFY(settings.recentFiles().isEmpty());
+        QVERIFY(settings.lastPages().isEmpty());
+        QVERIFY(!settings.wrapLines());
+        QVERIFY(!settings.resizableWindow());
     }
     QSettings raw(QStringLiteral("Tesselvo"), QStringLiteral("Tesselvo"));
     raw.setValue(QStringLiteral("editor/font"), QFont().toString());
