@@ -1,6 +1,7 @@
 #include "files/wholefile.h"
 
 #include "files/pathbytes.h"
+#include "files/writetarget.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -152,6 +153,11 @@ std::optional<QString> checkReadable(const QString &path)
 
 std::optional<QString> writeWholeFile(const QString &path, const QByteArray &bytes)
 {
+    // A FIFO, a device or a folder at the name is no file to replace: a
+    // save swapped in beside it would put a plain file in its place (as
+    // root, even where /dev/null stood).
+    if (const std::optional<QString> refusal = writeTarget(path).refusal)
+        return refusal;
     if (!qtNamesPath(path))
         return writeByBytes(path, bytes);
     QSaveFile file(path);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -228,3 +229,31 @@ INSTANTIATE_TEST_SUITE_P(Targets, ReadWholeFile,
                          });
 
 } // namespace
+
+// What is not a plain file is never replaced by one: a FIFO stays a FIFO,
+// a folder a folder, a device a device (as root, who could replace it).
+TEST(WriteWholeFile, LeavesWhatIsNoPlainFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray d = QFile::encodeName(dir.path());
+    ASSERT_EQ(::mkfifo((d + "/fifo.htm").constData(), 0600), 0);
+    ASSERT_EQ(::mkdir((d + "/folder.htm").constData(), 0700), 0);
+    std::vector<std::pair<QByteArray, mode_t>> kept {{d + "/fifo.htm", S_IFIFO},
+                                                    {d + "/folder.htm", S_IFDIR}};
+    if (::geteuid() == 0 && ::mknod((d + "/null.htm").constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        kept.emplace_back(d + "/null.htm", S_IFCHR);
+    for (const auto &[path, type] : kept) {
+        EXPECT_TRUE(tesselvo::writeWholeFile(QFile::decodeName(path), "page").has_value()) << path.constData();
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, type) << path.constData();
+    }
+    // A plain file is replaced as ever.
+    const QString plain = QFile::decodeName(d + "/page.htm");
+    EXPECT_FALSE(tesselvo::writeWholeFile(plain, "old").has_value());
+    EXPECT_FALSE(tesselvo::writeWholeFile(plain, "new").has_value());
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "new");
+}
