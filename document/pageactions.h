@@ -41,7 +41,8 @@ signals:
     void pageWritten(const QString &path);
 
 private:
-    std::optional<QByteArray> madePage(const PageOptions &options, const QString &refusal);
+    std::optional<QByteArray> madePage(const PageOptions &options, const QString &refusal,
+                                       const QString &accept);
 
     SourceDocument &m_document;
     Platform &m_platform;
