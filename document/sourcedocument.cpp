@@ -31,6 +31,10 @@ namespace {
 // peak of an open.
 constexpr qsizetype kSourcePiece = 64 << 10;
 
+// Up to this many characters become references each in its place, a few
+// hundredths of a second; more, the whole text at once.
+constexpr qsizetype kReferencesInPlace = 5000;
+
 // A recent file's path as the settings keep it: as it stands when Qt reads
 // its bytes back unchanged, else as a file address of its bytes (the
 // settings file is UTF-8 text, which cannot hold bytes that are not).
@@ -88,21 +92,30 @@ bool savedAsAscii(QChar c)
 
 // Hands each character of `line` that a save writes as a character
 // reference to `take`, with its place, its length in units and the
-// reference, from the line's end to its start.
+// reference, from the line's end to its start. The line is written with
+// references once, and read beside it from the end: a character that
+// becomes a reference is no ASCII, and a reference ends in ";", so a
+// character that is the same on both sides is one that stays.
 void forEachReference(QStringView line,
-                      const std::function<void(qsizetype, qsizetype, const QString &)> &take)
+                      const std::function<void(qsizetype, qsizetype, QStringView)> &take)
 {
-    if (withCharacterReferences(line) == line)
+    const QString written = withCharacterReferences(line);
+    if (written == line)
         return;
+    qsizetype j = written.size();
     for (qsizetype i = line.size(); i > 0;) {
+        if (line[i - 1] == written[j - 1]) {
+            --i;
+            --j;
+            continue;
+        }
         const qsizetype units
             = i >= 2 && line[i - 1].isLowSurrogate() && line[i - 2].isHighSurrogate() ? 2 : 1;
+        const qsizetype start = written.lastIndexOf(u'&', j - 1);
         i -= units;
-        if (savedAsAscii(line[i]))
-            continue;
-        const QStringView character = line.sliced(i, units);
-        if (QString written = withCharacterReferences(character); written != character)
-            take(i, units, written);
+        if (!savedAsAscii(line[i]))
+            take(i, units, QStringView(written).sliced(start, j - start));
+        j = start;
     }
 }
 
@@ -117,7 +130,7 @@ QString withoutReferenced(const QString &text)
         if (!std::exchange(first, false))
             out.append(u'\n');
         QString kept = line.toString();
-        forEachReference(line, [&kept](qsizetype i, qsizetype units, const QString &) {
+        forEachReference(line, [&kept](qsizetype i, qsizetype units, QStringView) {
             kept.replace(i, units, QStringLiteral("?"));
         });
         out.append(kept);
@@ -438,26 +451,15 @@ void SourceDocument::setLineEnd(LineEnd lineEnd)
 // named alone, as they are what the user has to take out.
 std::optional<QByteArray> SourceDocument::encoded(const QString &refusal, const QString &accept)
 {
-    EncodedText source = encodeGbk(m_text->toPlainText(), lineEnd());
-    if (!source.error)
-        return std::move(source.bytes);
-    const QString text = m_text->toPlainText();
-    if (const UnencodableCharacters kept = unencodableCharacters(withoutReferenced(text));
-        kept.count > 0) {
-        m_platform.showWarning(m_owner, refusal.arg(kept.message()));
-        return std::nullopt;
+    EncodedText source;
+    {
+        const QString text = m_text->toPlainText();
+        source = encodeGbk(text, lineEnd());
+        if (!source.error)
+            return std::move(source.bytes);
+        if (!askCharacterReferences(text, refusal, accept))
+            return std::nullopt;
     }
-    const UnencodableCharacters all = unencodableCharacters(text);
-    if (all.first.empty())
-        return std::nullopt;
-    const QString shown = QString::fromUcs4(&all.first.front().character, 1);
-    const QString question = refusal.arg(all.message()) + u'\n'
-        + QStringLiteral("也可以把它们写成网页的字符引用（如“%1”写成“%2”），"
-                         "网页上显示的仍是原来的字符。")
-              .arg(shown, withCharacterReferences(shown));
-    if (!m_platform.askCharacterReferences(m_owner, question, accept))
-        return std::nullopt;
-    writeCharacterReferences();
     source = encodeGbk(m_text->toPlainText(), lineEnd());
     if (source.error) {
         m_platform.showWarning(m_owner, refusal.arg(source.error->message()));
@@ -466,20 +468,51 @@ std::optional<QByteArray> SourceDocument::encoded(const QString &refusal, const 
     return std::move(source.bytes);
 }
 
+// Whether the characters GBK cannot hold are references now, as the user
+// chose.
+bool SourceDocument::askCharacterReferences(const QString &text, const QString &refusal,
+                                            const QString &accept)
+{
+    if (const UnencodableCharacters kept = unencodableCharacters(withoutReferenced(text));
+        kept.count > 0) {
+        m_platform.showWarning(m_owner, refusal.arg(kept.message()));
+        return false;
+    }
+    const UnencodableCharacters all = unencodableCharacters(text);
+    if (all.first.empty())
+        return false;
+    const QString shown = QString::fromUcs4(&all.first.front().character, 1);
+    const QString question = refusal.arg(all.message()) + u'\n'
+        + QStringLiteral("也可以把它们写成网页的字符引用（如“%1”写成“%2”），"
+                         "网页上显示的仍是原来的字符。")
+              .arg(shown, withCharacterReferences(shown));
+    if (!m_platform.askCharacterReferences(m_owner, question, accept))
+        return false;
+    writeCharacterReferences(text, all.count);
+    return true;
+}
+
 // One step to undo. Only the characters change, each in its place, so the
 // caret and the rest of the text stay where they were; each line from its
-// end, so that the places before stay as they were.
-void SourceDocument::writeCharacterReferences()
+// end, so that the places before stay as they were. So many that changing
+// each would hold the window for long make the whole text change at once.
+void SourceDocument::writeCharacterReferences(const QString &text, qsizetype count)
 {
     QTextCursor cursor(m_text);
     cursor.beginEditBlock();
+    if (count > kReferencesInPlace) {
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(withCharacterReferences(text));
+        cursor.endEditBlock();
+        return;
+    }
     for (QTextBlock block = m_text->begin(); block.isValid(); block = block.next()) {
         const int at = block.position();
         forEachReference(block.text(),
-                         [&cursor, at](qsizetype i, qsizetype units, const QString &written) {
+                         [&cursor, at](qsizetype i, qsizetype units, QStringView written) {
                              cursor.setPosition(at + int(i));
                              cursor.setPosition(at + int(i + units), QTextCursor::KeepAnchor);
-                             cursor.insertText(written);
+                             cursor.insertText(written.toString());
                          });
     }
     cursor.endEditBlock();

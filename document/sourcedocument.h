@@ -137,7 +137,9 @@ private:
                                      std::optional<qsizetype> &cutAt);
     void replaceText(const std::function<LineEnd()> &lineEnd,
                      const std::function<std::optional<QString>()> &next);
-    void writeCharacterReferences();
+    bool askCharacterReferences(const QString &text, const QString &refusal,
+                                const QString &accept);
+    void writeCharacterReferences(const QString &text, qsizetype count);
     void restore(std::unique_ptr<LeftRecovery> left);
     void setPath(const QString &path);
     bool writeSource(const QString &path, const QByteArray &bytes);

@@ -61,6 +61,7 @@ private slots:
     void openAsksOfOtherFiles();
     void refusedSaveOffersReferences();
     void charactersWithoutReferenceRefused();
+    void manyReferencesInOneStep();
 
 private:
     void leaveRecovery(const QString &name, const QByteArray &bytes, const QByteArray &info);
@@ -865,6 +866,25 @@ void TestSourceDocument::charactersWithoutReferenceRefused()
              qPrintable(platform->warnings[0]));
     QCOMPARE(editor()->toPlainText(), text);
     QVERIFY(QDir(dir->path()).entryList(QDir::Files).isEmpty());
+}
+
+// A text written by another editor in a language GBK does not hold: every
+// character becomes its reference, still one step to undo.
+void TestSourceDocument::manyReferencesInOneStep()
+{
+    const QString text = QString::fromUtf8("<p>한국어 😀</p>\n").repeated(3000);
+    editor()->setPlainText(text);
+    const QString path = dir->filePath(QStringLiteral("page.rrr"));
+    platform->fileAnswers << path;
+    platform->referenceAnswers << true;
+    QVERIFY(document->save());
+    QVERIFY2(platform->referenceQuestions.value(0).contains(QStringLiteral("有 12000 个字符")),
+             qPrintable(platform->referenceQuestions.value(0)));
+    const QString written = QStringLiteral("<p>&#xD55C;&#xAD6D;&#xC5B4; &#x1F600;</p>\n").repeated(3000);
+    QCOMPARE(editor()->toPlainText(), written);
+    QCOMPARE(readFile(path), written.toLatin1());
+    editor()->undo();
+    QCOMPARE(editor()->toPlainText(), text);
 }
 
 QTEST_MAIN(TestSourceDocument)
