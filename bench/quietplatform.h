@@ -20,4 +20,13 @@ public:
     SaveAnswer askSaveChanges(QWidget *, const QString &) override { return SaveAnswer::Discard; }
     RestoreAnswer askRestore(QWidget *, const QString &) override { return RestoreAnswer::Discard; }
     bool askReplace(QWidget *, const QString &) override { return true; }
+    EncodingAnswer askEncoding(QWidget *, const QString &, const QString &) override
+    {
+        return EncodingAnswer::AsWritten;
+    }
+    bool askOpenAnyway(QWidget *, const QString &) override { return false; }
+    bool askCharacterReferences(QWidget *, const QString &, const QString &) override
+    {
+        return false;
+    }
 };

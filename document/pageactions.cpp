@@ -40,10 +40,12 @@ PageActions::~PageActions() = default;
 
 // The page the source makes with these options; nothing when the text
 // cannot be written as GBK or the page cannot be made (the warning says
-// why).
-std::optional<QByteArray> PageActions::madePage(const PageOptions &options, const QString &refusal)
+// why). Characters GBK cannot hold may become character references first,
+// as before a save, with the button `accept`.
+std::optional<QByteArray> PageActions::madePage(const PageOptions &options, const QString &refusal,
+                                                const QString &accept)
 {
-    const std::optional<QByteArray> source = m_document.encoded(refusal);
+    const std::optional<QByteArray> source = m_document.encoded(refusal, accept);
     if (!source)
         return std::nullopt;
     MadePage made = makePage(view(*source), options);
@@ -61,7 +63,9 @@ std::optional<QByteArray> PageActions::madePage(const PageOptions &options, cons
 
 void PageActions::compile()
 {
-    std::optional<QByteArray> page = madePage(m_document.pageSettings().options(), QStringLiteral("无法编译成网页：%1"));
+    std::optional<QByteArray> page
+        = madePage(m_document.pageSettings().options(), QStringLiteral("无法编译成网页：%1"),
+                   QStringLiteral("写成字符引用并编译"));
     if (!page)
         return;
     m_pageText = std::move(*page);
@@ -100,7 +104,9 @@ void PageActions::compileAgain()
         compile();
         return;
     }
-    std::optional<QByteArray> page = madePage(m_document.pageSettings().options(), QStringLiteral("无法编译成网页：%1"));
+    std::optional<QByteArray> page
+        = madePage(m_document.pageSettings().options(), QStringLiteral("无法编译成网页：%1"),
+                   QStringLiteral("写成字符引用并编译"));
     if (!page)
         return;
     m_pageText = std::move(*page);
@@ -129,7 +135,8 @@ void PageActions::openInBrowser()
 {
     PageOptions options = m_document.pageSettings().options();
     options.declareCharset = true;
-    std::optional<QByteArray> page = madePage(options, QStringLiteral("无法预览网页：%1"));
+    std::optional<QByteArray> page = madePage(options, QStringLiteral("无法预览网页：%1"),
+                                              QStringLiteral("写成字符引用并预览"));
     if (!page)
         return;
     const QString source = m_document.path();

@@ -50,7 +50,8 @@ signals:
     void pageWritten(const QString &path);
 
 private:
-    std::optional<QByteArray> madePage(const PageOptions &options, const QString &refusal);
+    std::optional<QByteArray> madePage(const PageOptions &options, const QString &refusal,
+                                       const QString &accept);
     void writeThroughDialog();
     void written(const QString &path);
 

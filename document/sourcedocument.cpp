@@ -4,6 +4,7 @@
 #include "files/decodingreader.h"
 #include "files/pathbytes.h"
 #include "files/recoveryfile.h"
+#include "files/textencoding.h"
 #include "files/wholefile.h"
 #include "shell/appsettings.h"
 #include "shell/filedialog.h"
@@ -13,9 +14,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace tesselvo {
 
@@ -25,6 +30,10 @@ namespace {
 // of the editor, each held as up to twice as many UTF-16 units, add to the
 // peak of an open.
 constexpr qsizetype kSourcePiece = 64 << 10;
+
+// Up to this many characters become references each in its place, a few
+// hundredths of a second; more, the whole text at once.
+constexpr qsizetype kReferencesInPlace = 5000;
 
 // A recent file's path as the settings keep it: as it stands when Qt reads
 // its bytes back unchanged, else as a file address of its bytes (the
@@ -46,6 +55,87 @@ QString recentPath(const QString &entry)
 QString recoveryFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+// The first bytes of the file at `path`, as many as its encoding is judged
+// by.
+std::optional<QString> readHead(const QString &path, QByteArray &head)
+{
+    head.clear();
+    return readFileInPieces(path, kJudgedBytes, [&head](QByteArrayView piece) {
+        head.append(piece.first(std::min(piece.size(), kJudgedBytes - head.size())));
+        return head.size() < kJudgedBytes;
+    });
+}
+
+QString encodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+        return QStringLiteral("UTF-16");
+    case TextEncoding::Gbk:
+        break;
+    }
+    return QStringLiteral("GBK");
+}
+
+// Saved as the line ends and the space toPlainText() makes of them, never
+// as references.
+bool savedAsAscii(QChar c)
+{
+    return c.unicode() < 0x80 || c == QChar::Nbsp || c == QChar::LineSeparator
+        || c == QChar::ParagraphSeparator;
+}
+
+// Hands each character of `line` that a save writes as a character
+// reference to `take`, with its place, its length in units and the
+// reference, from the line's end to its start. The line is written with
+// references once, and read beside it from the end: a character that
+// becomes a reference is no ASCII, and a reference ends in ";", so a
+// character that is the same on both sides is one that stays.
+void forEachReference(QStringView line,
+                      const std::function<void(qsizetype, qsizetype, QStringView)> &take)
+{
+    const QString written = withCharacterReferences(line);
+    if (written == line)
+        return;
+    qsizetype j = written.size();
+    for (qsizetype i = line.size(); i > 0;) {
+        if (line[i - 1] == written[j - 1]) {
+            --i;
+            --j;
+            continue;
+        }
+        const qsizetype units
+            = i >= 2 && line[i - 1].isLowSurrogate() && line[i - 2].isHighSurrogate() ? 2 : 1;
+        const qsizetype start = written.lastIndexOf(u'&', j - 1);
+        i -= units;
+        if (!savedAsAscii(line[i]))
+            take(i, units, QStringView(written).sliced(start, j - start));
+        j = start;
+    }
+}
+
+// `text` with each character that a reference stands for as "?": what is
+// left to refuse keeps its line and column.
+QString withoutReferenced(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool first = true;
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        if (!std::exchange(first, false))
+            out.append(u'\n');
+        QString kept = line.toString();
+        forEachReference(line, [&kept](qsizetype i, qsizetype units, QStringView) {
+            kept.replace(i, units, QStringLiteral("?"));
+        });
+        out.append(kept);
+    }
+    return out;
 }
 
 } // namespace
@@ -88,21 +178,63 @@ void SourceDocument::openThroughDialog()
     }
 }
 
-// A file that cannot be read costs no question about the text in the editor.
+// A file that cannot be read, or that the user decides not to read after
+// all, costs no question about the text in the editor. The first bytes
+// tell whether there is anything to ask about the file.
 void SourceDocument::open(const QString &path)
 {
+    QByteArray head;
     std::optional<QString> error = checkReadable(path);
-    if (!error && isModified() && !settleUnsavedChanges())
+    if (!error)
+        error = readHead(path, head);
+    if (error) {
+        m_platform.showWarning(
+            m_owner, QStringLiteral("无法打开源文件“%1”：%2").arg(readablePath(path), *error));
+        return;
+    }
+    TextEncoding encoding = encodingOf(head);
+    const bool utf16 = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+    // Such a file has no encoding to ask about: GBK reads its bytes back
+    // unchanged, up to the first zero byte.
+    if (!utf16 && looksBinary(head)) {
+        if (!m_platform.askOpenAnyway(
+                m_owner, QStringLiteral("文件“%1”看起来不是源文件（可能是图片或程序）。仍要打开吗？")
+                             .arg(readablePath(path))))
+            return;
+        encoding = TextEncoding::Gbk;
+    } else if (encoding != TextEncoding::Gbk) {
+        const QString name = encodingName(encoding);
+        switch (m_platform.askEncoding(
+            m_owner,
+            QStringLiteral("这个文件是 %1 编码的。按 %1 读入（保存时存成 GBK）？").arg(name), name)) {
+        case Platform::EncodingAnswer::AsWritten:
+            break;
+        case Platform::EncodingAnswer::AsGbk:
+            encoding = TextEncoding::Gbk;
+            break;
+        case Platform::EncodingAnswer::Cancel:
+            return;
+        }
+    }
+    if (isModified() && !settleUnsavedChanges())
         return;
     std::optional<qsizetype> cutAt;
-    if (!error)
-        error = load(path, cutAt);
+    error = encoding == TextEncoding::Gbk ? load(path, cutAt) : loadWhole(path, encoding, cutAt);
     if (error) {
         m_platform.showWarning(
             m_owner, QStringLiteral("无法打开源文件“%1”：%2").arg(readablePath(path), *error));
         return;
     }
     setPath(path);
+    // A cut text is not the file: opening it again from the list would cut
+    // it again.
+    if (!cutAt)
+        rememberRecent(m_path);
+    // The file holds the text in another encoding than a save writes.
+    if (encoding != TextEncoding::Gbk) {
+        m_text->setModified(true);
+        emit stateChanged();
+    }
     // Saving now would silently drop everything from the zero byte on.
     if (cutAt)
         m_platform.showWarning(
@@ -125,23 +257,55 @@ void SourceDocument::open(const QString &path)
 std::optional<QString> SourceDocument::load(const QString &path, std::optional<qsizetype> &cutAt)
 {
     DecodingReader reader(path, kSourcePiece);
-    replaceText(reader);
+    replaceText([&reader] { return reader.lineEnd(); }, [&reader] { return reader.next(); });
     cutAt = reader.cutAt();
     return reader.error();
 }
 
-// The reader's text in place of the document's, as load() puts it in.
-void SourceDocument::replaceText(DecodingReader &reader)
+// A file in UTF-8 or UTF-16 is read and decoded whole (other editors'
+// files are seldom long) and put in as load() puts in its pieces, the
+// file's bytes gone first.
+std::optional<QString> SourceDocument::loadWhole(const QString &path, TextEncoding encoding,
+                                                 std::optional<qsizetype> &cutAt)
+{
+    DecodedText decoded;
+    {
+        const ReadFile file = readWholeFile(path);
+        if (file.error)
+            return file.error;
+        decoded = decodeText(file.bytes, encoding);
+    }
+    cutAt = decoded.cutAt;
+    const QString &text = decoded.text;
+    qsizetype at = 0;
+    replaceText([&decoded] { return decoded.lineEnd; },
+                [&text, &at]() -> std::optional<QString> {
+                    if (at >= text.size())
+                        return std::nullopt;
+                    qsizetype size = std::min(kSourcePiece, text.size() - at);
+                    // A character of two units stays whole within a piece.
+                    if (at + size < text.size() && text[at + size - 1].isHighSurrogate())
+                        --size;
+                    const qsizetype from = at;
+                    at += size;
+                    return text.mid(from, size);
+                });
+    return std::nullopt;
+}
+
+// The pieces' text in place of the document's, as load() puts it in.
+void SourceDocument::replaceText(const std::function<LineEnd()> &lineEnd,
+                                 const std::function<std::optional<QString>()> &next)
 {
     m_text->setUndoRedoEnabled(false);
     m_text->clear();
     // Told once the old text is gone and before the new one comes in: other
     // line ends start the text's check afresh, which goes through every
     // line there is.
-    setLineEnd(reader.lineEnd());
+    setLineEnd(lineEnd());
     QTextCursor cursor(m_text);
     cursor.beginEditBlock();
-    while (const std::optional<QString> piece = reader.next())
+    while (const std::optional<QString> piece = next())
         cursor.insertText(*piece);
     cursor.endEditBlock();
     m_text->setUndoRedoEnabled(true);
@@ -203,12 +367,14 @@ bool SourceDocument::save()
 {
     if (m_path.isEmpty())
         return saveAs();
-    const std::optional<QByteArray> source = encoded(QStringLiteral("无法保存源文件：%1"));
+    const std::optional<QByteArray> source
+        = encoded(QStringLiteral("无法保存源文件：%1"), QStringLiteral("写成字符引用并保存"));
     if (!source)
         return false;
     if (!writeSource(m_path, *source))
         return false;
     setPath(m_path);
+    rememberRecent(m_path);
     return true;
 }
 
@@ -224,7 +390,8 @@ bool SourceDocument::writeSource(const QString &path, const QByteArray &bytes)
 
 bool SourceDocument::saveAs()
 {
-    const std::optional<QByteArray> source = encoded(QStringLiteral("无法保存源文件：%1"));
+    const std::optional<QByteArray> source
+        = encoded(QStringLiteral("无法保存源文件：%1"), QStringLiteral("写成字符引用并保存"));
     if (!source)
         return false;
     const std::optional<QString> written
@@ -233,6 +400,7 @@ bool SourceDocument::saveAs()
     if (!written)
         return false;
     setPath(*written);
+    rememberRecent(m_path);
     return true;
 }
 
@@ -268,7 +436,6 @@ void SourceDocument::setPath(const QString &path)
     m_recoveryTimer->stop();
     dropRecovery();
     letRestoredGo();
-    rememberRecent(m_path);
     emit stateChanged();
 }
 
@@ -277,14 +444,78 @@ void SourceDocument::setLineEnd(LineEnd lineEnd)
     m_pageSettings->setLineEnd(lineEnd);
 }
 
-std::optional<QByteArray> SourceDocument::encoded(const QString &refusal)
+// A character GBK cannot hold may still stand in the page as its
+// character reference, which every browser shows as that character: one
+// click writes them so, in the editor where the user sees what changed.
+// Those no reference stands for (a zero character, a lone surrogate) are
+// named alone, as they are what the user has to take out.
+std::optional<QByteArray> SourceDocument::encoded(const QString &refusal, const QString &accept)
 {
-    EncodedText source = encodeGbk(m_text->toPlainText(), lineEnd());
+    EncodedText source;
+    {
+        const QString text = m_text->toPlainText();
+        source = encodeGbk(text, lineEnd());
+        if (!source.error)
+            return std::move(source.bytes);
+        if (!askCharacterReferences(text, refusal, accept))
+            return std::nullopt;
+    }
+    source = encodeGbk(m_text->toPlainText(), lineEnd());
     if (source.error) {
         m_platform.showWarning(m_owner, refusal.arg(source.error->message()));
         return std::nullopt;
     }
     return std::move(source.bytes);
+}
+
+// Whether the characters GBK cannot hold are references now, as the user
+// chose.
+bool SourceDocument::askCharacterReferences(const QString &text, const QString &refusal,
+                                            const QString &accept)
+{
+    if (const UnencodableCharacters kept = unencodableCharacters(withoutReferenced(text));
+        kept.count > 0) {
+        m_platform.showWarning(m_owner, refusal.arg(kept.message()));
+        return false;
+    }
+    const UnencodableCharacters all = unencodableCharacters(text);
+    if (all.first.empty())
+        return false;
+    const QString shown = QString::fromUcs4(&all.first.front().character, 1);
+    const QString question = refusal.arg(all.message()) + u'\n'
+        + QStringLiteral("也可以把它们写成网页的字符引用（如“%1”写成“%2”），"
+                         "网页上显示的仍是原来的字符。")
+              .arg(shown, withCharacterReferences(shown));
+    if (!m_platform.askCharacterReferences(m_owner, question, accept))
+        return false;
+    writeCharacterReferences(text, all.count);
+    return true;
+}
+
+// One step to undo. Only the characters change, each in its place, so the
+// caret and the rest of the text stay where they were; each line from its
+// end, so that the places before stay as they were. So many that changing
+// each would hold the window for long make the whole text change at once.
+void SourceDocument::writeCharacterReferences(const QString &text, qsizetype count)
+{
+    QTextCursor cursor(m_text);
+    cursor.beginEditBlock();
+    if (count > kReferencesInPlace) {
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(withCharacterReferences(text));
+        cursor.endEditBlock();
+        return;
+    }
+    for (QTextBlock block = m_text->begin(); block.isValid(); block = block.next()) {
+        const int at = block.position();
+        forEachReference(block.text(),
+                         [&cursor, at](qsizetype i, qsizetype units, QStringView written) {
+                             cursor.setPosition(at + int(i));
+                             cursor.setPosition(at + int(i + units), QTextCursor::KeepAnchor);
+                             cursor.insertText(written.toString());
+                         });
+    }
+    cursor.endEditBlock();
 }
 
 QString SourceDocument::withExtension(const QString &chosen, const QString &extension)
@@ -481,7 +712,7 @@ void SourceDocument::restore(std::unique_ptr<LeftRecovery> left)
     const std::unique_ptr<DecodingReader> reader = left->read(kSourcePiece);
     if (!reader)
         return;
-    replaceText(*reader);
+    replaceText([&reader] { return reader->lineEnd(); }, [&reader] { return reader->next(); });
     m_path = source.sourcePath;
     m_text->setModified(true);
     emit stateChanged();

@@ -2,6 +2,7 @@
 
 #include "document/pagesettings.h"
 #include "files/gbktext.h"
+#include "files/textencoding.h"
 #include "shell/appsettings.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -64,7 +66,11 @@ public:
     void openThroughDialog();
     // Opens the source file at `path`, however it was chosen: the same
     // warnings when it cannot be read, the same question when the text has
-    // unsaved changes.
+    // unsaved changes. A file written in UTF-8 or UTF-16 is read so only
+    // when the user says so, and then counts as unsaved: the file still
+    // holds it in that encoding, and a save writes GBK. A file that looks
+    // like no text is read only when the user says so. A file read whole
+    // goes to the recent files; one cut at a zero byte does not.
     void open(const QString &path);
     // A file from the recent list; one that is gone leaves the list.
     void openRecent(const QString &path);
@@ -92,9 +98,12 @@ public:
     // leaves both it and this editor's own recovery file for the next start.
     void offerRecovery();
 
-    // The text as GBK bytes; a character GBK cannot hold is named in a
-    // warning (`refusal` with %1 for the reason) and nothing comes back.
-    std::optional<QByteArray> encoded(const QString &refusal);
+    // The text as GBK bytes. When characters GBK cannot hold stand in the
+    // way, the user is told how many and where (`refusal` with %1 for the
+    // reason) and may have them written as character references first,
+    // with the button `accept` ("写成字符引用并保存"); a refusal, or
+    // characters no reference stands for, give nothing.
+    std::optional<QByteArray> encoded(const QString &refusal, const QString &accept);
 
     // Asks for a name with `dialog` and writes `bytes` to it, with
     // `extension` appended unless it already ends with it. A file that is
@@ -124,7 +133,13 @@ signals:
 
 private:
     std::optional<QString> load(const QString &path, std::optional<qsizetype> &cutAt);
-    void replaceText(DecodingReader &reader);
+    std::optional<QString> loadWhole(const QString &path, TextEncoding encoding,
+                                     std::optional<qsizetype> &cutAt);
+    void replaceText(const std::function<LineEnd()> &lineEnd,
+                     const std::function<std::optional<QString>()> &next);
+    bool askCharacterReferences(const QString &text, const QString &refusal,
+                                const QString &accept);
+    void writeCharacterReferences(const QString &text, qsizetype count);
     void restore(std::unique_ptr<LeftRecovery> left);
     void setPath(const QString &path);
     bool writeSource(const QString &path, const QByteArray &bytes);

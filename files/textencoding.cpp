@@ -333,6 +333,17 @@ TextEncoding encodingOf(QByteArrayView bytes)
     return asUtf8 && *asUtf8 < gbkReadingWeight(text) ? TextEncoding::Utf8 : TextEncoding::Gbk;
 }
 
+bool looksBinary(QByteArrayView bytes)
+{
+    const QByteArrayView judged = bytes.first(std::min(bytes.size(), kJudgedBytes));
+    const qsizetype controls = std::count_if(judged.begin(), judged.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r'
+            && b != 0x1B;
+    });
+    return controls >= kBinaryBytes && controls * kBinaryShare >= judged.size();
+}
+
 DecodedText decodeText(QByteArrayView bytes, TextEncoding encoding)
 {
     switch (encoding) {

@@ -50,4 +50,15 @@ TextEncoding encodingOf(QByteArrayView bytes);
 // last byte, a lone surrogate and a stand-in's code become U+FFFD.
 DecodedText decodeText(QByteArrayView bytes, TextEncoding encoding);
 
+// Whether a file's first bytes (up to kJudgedBytes of them) are plainly not
+// text, as a picture or a program is: text holds no control bytes but tab,
+// the line ends, form feed and escape, while such files are full of zero
+// and other control bytes. At least kBinaryBytes of those others, and at
+// least one byte in kBinaryShare, make bytes no text; a text with a stray
+// zero byte or two stays text, cut at the first. UTF-16, whose zero bytes
+// are halves of its characters, is not to be judged so.
+inline constexpr qsizetype kBinaryBytes = 8;
+inline constexpr qsizetype kBinaryShare = 32;
+bool looksBinary(QByteArrayView bytes);
+
 } // namespace tesselvo

@@ -173,4 +173,50 @@ bool DesktopPlatform::askReplace(QWidget *parent, const QString &text)
     return box.clickedButton() == replace;
 }
 
+// Esc and the window's close button answer through a button that is not
+// shown: the question has two answers, and closing it gives neither.
+Platform::EncodingAnswer DesktopPlatform::askEncoding(QWidget *parent, const QString &text,
+                                                      const QString &encoding)
+{
+    QMessageBox box(QMessageBox::Question, programCaption(), text, QMessageBox::NoButton, parent);
+    QPushButton *asWritten
+        = box.addButton(QStringLiteral("按 %1 读入").arg(encoding), QMessageBox::AcceptRole);
+    QPushButton *asGbk = box.addButton(QStringLiteral("按 GBK 读入"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    cancel->hide();
+    box.setDefaultButton(asWritten);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == asWritten)
+        return EncodingAnswer::AsWritten;
+    if (box.clickedButton() == asGbk)
+        return EncodingAnswer::AsGbk;
+    return EncodingAnswer::Cancel;
+}
+
+// Closing the question without an answer opens nothing.
+bool DesktopPlatform::askOpenAnyway(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, programCaption(), text, QMessageBox::NoButton, parent);
+    QPushButton *open = box.addButton(QStringLiteral("打开"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == open;
+}
+
+// Closing the question without an answer changes nothing and writes nothing.
+bool DesktopPlatform::askCharacterReferences(QWidget *parent, const QString &text,
+                                             const QString &accept)
+{
+    QMessageBox box(QMessageBox::Warning, programCaption(), text, QMessageBox::NoButton, parent);
+    QPushButton *write = box.addButton(accept, QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(write);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == write;
+}
+
 } // namespace tesselvo

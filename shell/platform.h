@@ -51,6 +51,21 @@ public:
 
     // Asks whether an existing file may be replaced: 替换 (true) or 取消.
     virtual bool askReplace(QWidget *parent, const QString &text) = 0;
+
+    enum class EncodingAnswer { AsWritten, AsGbk, Cancel };
+    // Asks how to read a file written in `encoding` ("UTF-8"), not GBK:
+    // 按 UTF-8 读入 or 按 GBK 读入; closing the question reads nothing.
+    virtual EncodingAnswer askEncoding(QWidget *parent, const QString &text,
+                                       const QString &encoding) = 0;
+
+    // Asks whether to open a file that does not look like text: 打开 (true)
+    // or 取消.
+    virtual bool askOpenAnyway(QWidget *parent, const QString &text) = 0;
+
+    // Asks whether to write the characters GBK cannot hold as character
+    // references and go on: `accept` ("写成字符引用并保存", true) or 取消.
+    virtual bool askCharacterReferences(QWidget *parent, const QString &text,
+                                        const QString &accept) = 0;
 };
 
 // Hides the name completers' lists of a dialog that has closed, now and
@@ -69,6 +84,11 @@ public:
     SaveAnswer askSaveChanges(QWidget *parent, const QString &text) override;
     RestoreAnswer askRestore(QWidget *parent, const QString &text) override;
     bool askReplace(QWidget *parent, const QString &text) override;
+    EncodingAnswer askEncoding(QWidget *parent, const QString &text,
+                               const QString &encoding) override;
+    bool askOpenAnyway(QWidget *parent, const QString &text) override;
+    bool askCharacterReferences(QWidget *parent, const QString &text,
+                                const QString &accept) override;
 };
 
 } // namespace tesselvo

@@ -27,6 +27,7 @@ private slots:
     void refusesCharacterOutsideGbk_data();
     void refusesCharacterOutsideGbk();
     void compileKeepsSource();
+    void compileWritesReferences();
     void previewIsTheCompiledPage();
     void previewFilesGoWithTheProgram();
     void previewLeadsToTheSourceFolder();
@@ -165,15 +166,18 @@ void TestPageActions::compileToUnwritablePlaceWarns()
 void TestPageActions::refusesCharacterOutsideGbk_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::newRow("compile") << "compile";
-    QTest::newRow("save source") << "save source";
-    QTest::newRow("preview") << "preview";
+    QTest::addColumn<QString>("button");
+    QTest::newRow("compile") << "compile" << "[写成字符引用并编译]";
+    QTest::newRow("save source") << "save source" << "[写成字符引用并保存]";
+    QTest::newRow("preview") << "preview" << "[写成字符引用并预览]";
 }
 
-// Refused before any name is asked for: no dialog, nothing written.
+// Refused before any name is asked for, unless the user has the
+// characters written as references: no dialog, nothing written.
 void TestPageActions::refusesCharacterOutsideGbk()
 {
     QFETCH(QString, action);
+    QFETCH(QString, button);
     editor()->setPlainText(QStringLiteral("<开始>\n笑😀"));
     platform->fileAnswers << dir->filePath(QStringLiteral("page"));
     if (action == QStringLiteral("compile"))
@@ -183,11 +187,30 @@ void TestPageActions::refusesCharacterOutsideGbk()
     else
         document->save();
     QVERIFY(platform->dialogsShown.isEmpty());
-    QCOMPARE(platform->warnings.size(), 1);
-    QVERIFY(platform->warnings[0].contains(QStringLiteral("😀")));
-    QVERIFY(platform->warnings[0].contains(QStringLiteral("第 2 行第 2 列")));
+    QVERIFY(platform->warnings.isEmpty());
+    QCOMPARE(platform->referenceQuestions.size(), 1);
+    const QString &question = platform->referenceQuestions[0];
+    QVERIFY2(question.contains(QStringLiteral("😀")), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("第 2 行第 2 列")), qPrintable(question));
+    QVERIFY2(question.endsWith(button), qPrintable(question));
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>\n笑😀"));
     QVERIFY(QDir(dir->path()).entryList(QDir::Files).isEmpty());
     QVERIFY(platform->openedUrls.isEmpty());
+}
+
+// The page shows the character through its reference; the source in the
+// editor holds the reference too, unsaved.
+void TestPageActions::compileWritesReferences()
+{
+    editor()->setPlainText(QStringLiteral("<开始>\n笑😀"));
+    platform->referenceAnswers << true;
+    platform->fileAnswers << dir->filePath(QStringLiteral("page"));
+    pages->compile();
+    QCOMPARE(platform->warnings, QStringList());
+    QVERIFY2(readFile(dir->filePath(QStringLiteral("page.htm"))).contains("\xD0\xA6&#x1F600;"),
+             readFile(dir->filePath(QStringLiteral("page.htm"))).constData());
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>\n笑&#x1F600;"));
+    QVERIFY(document->isModified());
 }
 
 void TestPageActions::compileKeepsSource()

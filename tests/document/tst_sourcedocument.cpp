@@ -26,6 +26,7 @@ using namespace bytenames;
 
 using SaveAnswer = tesselvo::Platform::SaveAnswer;
 using RestoreAnswer = tesselvo::Platform::RestoreAnswer;
+using EncodingAnswer = tesselvo::Platform::EncodingAnswer;
 
 class TestSourceDocument : public DocumentTest
 {
@@ -57,6 +58,11 @@ private slots:
     void damagedRecoveryKeptWhole();
     void restoreAskedBeforeCopyRead();
     void namesThatAreNotUtf8();
+    void openAsksOfOtherFiles_data();
+    void openAsksOfOtherFiles();
+    void refusedSaveOffersReferences();
+    void charactersWithoutReferenceRefused();
+    void manyReferencesInOneStep();
 
 private:
     void leaveRecovery(const QString &name, const QByteArray &bytes, const QByteArray &info);
@@ -729,6 +735,162 @@ void TestSourceDocument::namesThatAreNotUtf8()
     QCOMPARE(platform->warnings.size(), 1);
     QVERIFY2(platform->warnings[0].contains(QStringLiteral("/中文/无.rrr")),
              qPrintable(platform->warnings[0]));
+}
+
+namespace {
+
+QByteArray utf16le(const QString &text)
+{
+    QByteArray out;
+    for (const QChar c : text)
+        out.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return out;
+}
+
+} // namespace
+
+// What a file is read as, asked of the user when its bytes are no GBK
+// text. A text read other than as GBK counts as unsaved, and a save writes
+// it as GBK; a question turned down reads nothing and asks nothing of the
+// text in the editor. Only a file read whole goes to the recent files.
+void TestSourceDocument::openAsksOfOtherFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // null: there is no such file
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("text"); // null: the text stays
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("recent");
+
+    const QString page = QStringLiteral("<开始>\n<身体>你好，“世界”</身体>");
+    const QByteArray utf8 = page.toUtf8();
+    const QString asUtf8 = QStringLiteral("这个文件是 UTF-8 编码的。按 UTF-8 读入（保存时存成 GBK）？ [UTF-8]");
+    // A picture's first bytes: a zero byte cuts its text after four bytes.
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10", 24);
+
+    QTest::newRow("gbk") << gbk(page) << "" << "" << page << false << true;
+    QTest::newRow("utf8 read as written") << utf8 << "written" << asUtf8 << page << true << true;
+    QTest::newRow("utf8 read as gbk")
+        << utf8 << "gbk" << asUtf8 << tesselvo::decodeGbk(utf8).text << false << true;
+    QTest::newRow("utf8 question closed") << utf8 << "" << asUtf8 << QString() << true << false;
+    QTest::newRow("utf16le with its mark")
+        << QByteArray("\xFF\xFE") + utf16le(QStringLiteral("<开始>\r\n中文"))
+        << "written"
+        << QStringLiteral("这个文件是 UTF-16 编码的。按 UTF-16 读入（保存时存成 GBK）？ [UTF-16]")
+        << QStringLiteral("<开始>\n中文") << true << true;
+    const QString notSource
+        = QStringLiteral("文件“%1”看起来不是源文件（可能是图片或程序）。仍要打开吗？");
+    QTest::newRow("picture not opened") << png << "" << notSource << QString() << true << false;
+    QTest::newRow("picture opened")
+        << png << "open" << notSource << tesselvo::decodeGbk(png).text << false << false;
+    QTest::newRow("missing") << QByteArray() << "" << "" << QString() << true << false;
+}
+
+void TestSourceDocument::openAsksOfOtherFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, answer);
+    QFETCH(QString, asked);
+    QFETCH(QString, text);
+    QFETCH(bool, modified);
+    QFETCH(bool, recent);
+
+    type(QStringLiteral("before"));
+    const QString path = dir->filePath(QStringLiteral("file.rrr"));
+    if (!bytes.isNull())
+        writeSource(path, bytes);
+    platform->saveAnswers << SaveAnswer::Discard;
+    if (answer == u"written")
+        platform->encodingAnswers << EncodingAnswer::AsWritten;
+    else if (answer == u"gbk")
+        platform->encodingAnswers << EncodingAnswer::AsGbk;
+    else if (answer == u"open")
+        platform->openAnywayAnswers << true;
+    document->open(path);
+
+    QCOMPARE(platform->encodingQuestions + platform->openAnywayQuestions,
+             asked.isEmpty() ? QStringList() : QStringList {asked.arg(path)});
+    QCOMPARE(editor()->toPlainText(), text.isNull() ? QStringLiteral("before") : text);
+    QCOMPARE(document->isModified(), modified);
+    QCOMPARE(platform->questions.size(), text.isNull() ? 0 : 1); // 保存 the text before?
+    QCOMPARE(document->recentFiles().contains(path), recent);
+    if (text.isNull()) {
+        QVERIFY(document->path().isEmpty());
+        return;
+    }
+    QCOMPARE(document->path(), path);
+    QCOMPARE(readFile(path), bytes); // nothing is written before a save
+    QVERIFY(document->save());
+    QCOMPARE(readFile(path).toHex(' '), gbk(text, document->lineEnd()).toHex(' '));
+    QVERIFY(document->recentFiles().contains(path));
+}
+
+// Every character a save cannot write is counted and the first few named
+// by their places; one answer writes each as a character reference, in
+// one step to undo, and saves.
+void TestSourceDocument::refusedSaveOffersReferences()
+{
+    const QString text = QString::fromUtf8("<p>한</p>\n<p>국</p>\n<p>😀</p>");
+    type(text);
+    const QString path = dir->filePath(QStringLiteral("page.rrr"));
+    platform->fileAnswers << path;
+    QVERIFY(!document->save());
+    QCOMPARE(platform->referenceQuestions.size(), 1);
+    const QString &question = platform->referenceQuestions[0];
+    for (const char *part : {"有 3 个字符", "第 1 行第 4 列的字符“한”", "第 2 行第 4 列的字符“국”",
+                             "第 3 行第 4 列的字符“😀”", "“한”写成“&#xD55C;”",
+                             "[写成字符引用并保存]"})
+        QVERIFY2(question.contains(QString::fromUtf8(part)), qPrintable(question));
+    QVERIFY(platform->dialogsShown.isEmpty());
+    QCOMPARE(editor()->toPlainText(), text);
+
+    platform->referenceAnswers << true;
+    QVERIFY(document->save());
+    const QString written = QStringLiteral("<p>&#xD55C;</p>\n<p>&#xAD6D;</p>\n<p>&#x1F600;</p>");
+    QCOMPARE(readFile(path), written.toLatin1());
+    QCOMPARE(editor()->toPlainText(), written);
+    QCOMPARE(platform->warnings, QStringList());
+
+    editor()->undo();
+    QCOMPARE(editor()->toPlainText(), text);
+    platform->saveAnswers << SaveAnswer::Discard;
+    document->open(path);
+    QCOMPARE(editor()->toPlainText(), written);
+}
+
+// A character no reference stands for keeps the save refused, named where
+// it stands in the text the user sees, and nothing in the text changes.
+void TestSourceDocument::charactersWithoutReferenceRefused()
+{
+    const QString text = QString::fromUtf8("한\na😀b\u0085c");
+    editor()->setPlainText(text);
+    platform->fileAnswers << dir->filePath(QStringLiteral("page.rrr"));
+    QVERIFY(!document->save());
+    QVERIFY(platform->referenceQuestions.isEmpty());
+    QCOMPARE(platform->warnings.size(), 1);
+    QVERIFY2(platform->warnings[0].startsWith(QStringLiteral("无法保存源文件：第 2 行第 4 列的字符 U+0085")),
+             qPrintable(platform->warnings[0]));
+    QCOMPARE(editor()->toPlainText(), text);
+    QVERIFY(QDir(dir->path()).entryList(QDir::Files).isEmpty());
+}
+
+// A text written by another editor in a language GBK does not hold: every
+// character becomes its reference, still one step to undo.
+void TestSourceDocument::manyReferencesInOneStep()
+{
+    const QString text = QString::fromUtf8("<p>한국어 😀</p>\n").repeated(3000);
+    editor()->setPlainText(text);
+    const QString path = dir->filePath(QStringLiteral("page.rrr"));
+    platform->fileAnswers << path;
+    platform->referenceAnswers << true;
+    QVERIFY(document->save());
+    QVERIFY2(platform->referenceQuestions.value(0).contains(QStringLiteral("有 12000 个字符")),
+             qPrintable(platform->referenceQuestions.value(0)));
+    const QString written = QStringLiteral("<p>&#xD55C;&#xAD6D;&#xC5B4; &#x1F600;</p>\n").repeated(3000);
+    QCOMPARE(editor()->toPlainText(), written);
+    QCOMPARE(readFile(path), written.toLatin1());
+    editor()->undo();
+    QCOMPARE(editor()->toPlainText(), text);
 }
 
 QTEST_MAIN(TestSourceDocument)

@@ -335,4 +335,59 @@ TEST(Utf8Decode, KeepsEveryByteOfTheText)
     }
 }
 
+struct BinaryCase
+{
+    const char *name;
+    QByteArray bytes;
+    bool binary;
+};
+
+void PrintTo(const BinaryCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NotText : public ::testing::TestWithParam<BinaryCase>
+{};
+
+TEST_P(NotText, ByItsControlBytes)
+{
+    EXPECT_EQ(looksBinary(GetParam().bytes), GetParam().binary);
+}
+
+// The start of a PNG picture: its signature and header, then its
+// compressed rows.
+const QByteArray kPng = QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29)
+    + randomBytes(4, 2000, 0);
+// The start of a Linux program.
+const QByteArray kElf = QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0", 24)
+    + QByteArray(4000, '\0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotText,
+    ::testing::Values(
+        BinaryCase {"empty", QByteArray(), false},
+        BinaryCase {"gbk page", gbk(kPage.constData()).repeated(10), false},
+        BinaryCase {"utf8 page", kPage, false},
+        BinaryCase {"tabs, form feeds, escapes and line ends",
+                    QByteArray("a\tb\r\n\f\x1B[1mc\x0B\n").repeated(100), false},
+        BinaryCase {"text cut by a zero byte", QByteArray("<\xBF\xAA\xCA\xBC>\0<rest>", 13),
+                    false},
+        BinaryCase {"seven zero bytes", QByteArray(7, '\0'), false},
+        BinaryCase {"eight zero bytes", QByteArray(8, '\0'), true},
+        BinaryCase {"a text with a few zero bytes",
+                    filledTo({}, 8 * kBinaryShare * 2) + QByteArray(8, '\0'), false},
+        BinaryCase {"control bytes past the judged ones",
+                    filledTo({}, kJudgedBytes) + QByteArray(4000, '\x01'), false},
+        BinaryCase {"png", kPng, true},
+        BinaryCase {"program", kElf, true},
+        BinaryCase {"random bytes", randomBytes(5, 100000, 0), true}),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        for (char &c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
 } // namespace

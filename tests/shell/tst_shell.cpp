@@ -1,9 +1,16 @@
 // The shell's own parts, without the program's windows: the faces the
-// windows are lettered in, and the settings every run reads back.
+// windows are lettered in, the settings every run reads back, and the
+// desktop's questions closed without an answer.
 
 #include "shell/appsettings.h"
 #include "shell/toolwindowplace.h"
 #include "shell/fontfallback.h"
+#include "shell/platform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <QFontInfo>
 #include <QSettings>
@@ -23,6 +30,8 @@ private slots:
     void settingsUntilChosen();
     void toolWindowsStandBeside_data();
     void toolWindowsStandBeside();
+    void questionsClosedWithoutAnswer_data();
+    void questionsClosedWithoutAnswer();
 
 private:
     QTemporaryDir m_settingsFolder;
@@ -179,6 +188,65 @@ void TestShell::toolWindowsStandBeside()
     QCOMPARE(got, placed);
     QVERIFY(room.contains(got));
     QVERIFY(!got.intersects(owner));
+}
+
+// Esc, or the window's close button, answers each question with the
+// choice that changes nothing: no file is read, none opened, no text
+// changed.
+void TestShell::questionsClosedWithoutAnswer_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("escape"); // else closed
+    QTest::addColumn<QStringList>("buttons");
+    for (const bool escape : {true, false}) {
+        const char *how = escape ? "Esc" : "closed";
+        QTest::addRow("encoding, %s", how)
+            << "encoding" << escape << QStringList {"按 UTF-8 读入", "按 GBK 读入"};
+        QTest::addRow("open anyway, %s", how)
+            << "open anyway" << escape << QStringList {"打开", "取消"};
+        QTest::addRow("references, %s", how)
+            << "references" << escape << QStringList {"写成字符引用并保存", "取消"};
+    }
+}
+
+void TestShell::questionsClosedWithoutAnswer()
+{
+    QFETCH(QString, question);
+    QFETCH(bool, escape);
+    QFETCH(QStringList, buttons);
+    QStringList shown;
+    bool answered = false;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || answered)
+            return;
+        for (QAbstractButton *button : box->buttons())
+            if (!button->isHidden())
+                shown << button->text();
+        answered = true;
+        if (escape)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->close();
+    });
+    closer.start();
+    tesselvo::DesktopPlatform platform;
+    bool changed = true;
+    if (question == u"encoding")
+        changed = platform.askEncoding(nullptr, QStringLiteral("?"), QStringLiteral("UTF-8"))
+            != tesselvo::Platform::EncodingAnswer::Cancel;
+    else if (question == u"open anyway")
+        changed = platform.askOpenAnyway(nullptr, QStringLiteral("?"));
+    else
+        changed = platform.askCharacterReferences(nullptr, QStringLiteral("?"),
+                                                  QStringLiteral("写成字符引用并保存"));
+    QVERIFY(answered);
+    QVERIFY(!changed);
+    shown.sort();
+    buttons.sort();
+    QCOMPARE(shown, buttons);
 }
 
 QTEST_MAIN(TestShell)

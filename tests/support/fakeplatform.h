@@ -34,6 +34,12 @@ public:
     std::function<void()> whileRestoreAsked;
     QList<bool> replaceAnswers; // in order; without one the file is kept (取消)
     QStringList replaceQuestions;
+    QList<EncodingAnswer> encodingAnswers; // in order; without one the question is closed
+    QStringList encodingQuestions; // each with its encoding: "…？ [UTF-8]"
+    QList<bool> openAnywayAnswers; // in order; without one the file is not opened (取消)
+    QStringList openAnywayQuestions;
+    QList<bool> referenceAnswers; // in order; without one nothing is changed (取消)
+    QStringList referenceQuestions; // each with its button: "…？ [写成字符引用并保存]"
     bool openingFails = false; // no program on the desktop opens a file
     QStringList questions; // the save and restore questions asked
     QStringList warnings;
@@ -113,6 +119,24 @@ public:
     {
         replaceQuestions << text;
         return !replaceAnswers.isEmpty() && replaceAnswers.takeFirst();
+    }
+
+    EncodingAnswer askEncoding(QWidget *, const QString &text, const QString &encoding) override
+    {
+        encodingQuestions << text + QStringLiteral(" [%1]").arg(encoding);
+        return encodingAnswers.isEmpty() ? EncodingAnswer::Cancel : encodingAnswers.takeFirst();
+    }
+
+    bool askOpenAnyway(QWidget *, const QString &text) override
+    {
+        openAnywayQuestions << text;
+        return !openAnywayAnswers.isEmpty() && openAnywayAnswers.takeFirst();
+    }
+
+    bool askCharacterReferences(QWidget *, const QString &text, const QString &accept) override
+    {
+        referenceQuestions << text + QStringLiteral(" [%1]").arg(accept);
+        return !referenceAnswers.isEmpty() && referenceAnswers.takeFirst();
     }
 };
 
