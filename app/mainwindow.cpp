@@ -243,9 +243,22 @@ void MainWindow::buildMenus()
     // The menus' texts carry no "&", so their keys are given here.
     const std::pair<QMenu *, int> keyed[]
         = {{file, Qt::Key_F}, {edit, Qt::Key_E}, {m_viewMenu, Qt::Key_V}, {help, Qt::Key_H}};
-    for (const auto &[menu, key] : keyed)
-        connect(new QShortcut(QKeySequence(Qt::ALT | key), this), &QShortcut::activated, menu,
-                [this, menu = menu] { menuBar()->setActiveAction(menu->menuAction()); });
+    for (const auto &[menu, key] : keyed) {
+        auto *opens = new QShortcut(QKeySequence(Qt::ALT | key), this);
+        opens->setContext(Qt::ApplicationShortcut);
+        connect(opens, &QShortcut::activated, menu, [this, menu = menu] {
+            raise();
+            activateWindow();
+            menuBar()->setActiveAction(menu->menuAction());
+        });
+    }
+    // The program's keys work from each of its windows (the preview, the
+    // handbook, the problems), not only from this one. Editing keys stay
+    // with the window that has the focus: they belong to its own fields.
+    for (QMenu *menu : {file, static_cast<QMenu *>(m_viewMenu), help}) {
+        for (QAction *action : menu->actions())
+            action->setShortcutContext(Qt::ApplicationShortcut);
+    }
 }
 
 // The editing every text editor offers. Each item works on the code editor,

@@ -1,5 +1,8 @@
 #include "editor/findreplace.h"
 
+#include "shell/toolwindowplace.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -218,7 +221,19 @@ void FindReplaceDialog::placeBesideWindow()
     const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
                          outer.right() - inner.right(), outer.bottom() - inner.bottom());
     const QSize size = sizeHint().expandedTo(this->size()).grownBy(frame);
-    move(besideWindow(outer, size, screen->availableGeometry())); // the frame's corner
+    QPoint at = besideWindow(outer, size, screen->availableGeometry()); // the frame's corner
+    // Nor over the program's other windows (the preview, the handbook).
+    QList<QRect> others;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != this && window != main && window->isVisible()
+            && window->windowType() != Qt::ToolTip && window->windowType() != Qt::Popup)
+            others << window->frameGeometry();
+    }
+    const QRect placed(at, size);
+    if (std::any_of(others.begin(), others.end(),
+                    [&](const QRect &other) { return other.intersects(placed); }))
+        at = toolWindowPlace(outer, others, size, size, screen->availableGeometry()).topLeft();
+    move(at);
 }
 
 Qt::CaseSensitivity FindReplaceDialog::caseSensitivity() const

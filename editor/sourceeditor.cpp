@@ -26,7 +26,16 @@ QString droppedSourceFile(const QMimeData *data)
     return QString();
 }
 
-SourceEditor::SourceEditor(QWidget *parent) : QPlainTextEdit(parent) {}
+SourceEditor::SourceEditor(QWidget *parent) : QPlainTextEdit(parent)
+{
+    // A mark's tooltip speaks of the text under it: once that changes, it
+    // may be wrong.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_markTipShown && QToolTip::isVisible())
+            QToolTip::hideText();
+        m_markTipShown = false;
+    });
+}
 
 QString SourceEditor::toolTipAt(int position) const
 {
@@ -100,6 +109,7 @@ bool SourceEditor::viewportEvent(QEvent *event)
         QToolTip::hideText();
     else
         QToolTip::showText(help->globalPos(), tip, viewport());
+    m_markTipShown = !tip.isEmpty();
     return true;
 }
 

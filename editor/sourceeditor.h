@@ -53,6 +53,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+
+private:
+    bool m_markTipShown = false;
 };
 
 // The first source file among dropped data, or an empty text.

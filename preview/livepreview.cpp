@@ -3,6 +3,7 @@
 #include "document/sourcedocument.h"
 #include "shell/appsettings.h"
 #include "shell/platform.h"
+#include "shell/toolwindowplace.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -97,24 +98,15 @@ void LivePreview::close()
     window->deleteLater();
 }
 
-// Where it was last time; a new one stands to the right of the owner where
-// the screen has room, else to its left, else as far right as it goes.
+// Where it was last time; a new one stands beside the owner, over neither
+// it nor the other tool windows, shrunk to the screen.
 void LivePreview::placeWindow()
 {
     const QByteArray saved = AppSettings().previewGeometry();
     if (!saved.isEmpty() && m_window->restoreGeometry(saved))
         return;
-    const QRect owner = m_owner->frameGeometry();
-    QScreen *screen = m_owner->screen() ? m_owner->screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen->availableGeometry();
-    const int width = std::min(kWidth, room.width());
-    const int height = std::min(std::max(kHeight, owner.height()), room.height());
-    int x = owner.right() + 1;
-    if (x + width > room.right() + 1)
-        x = owner.left() - width >= room.left() ? owner.left() - width : room.right() + 1 - width;
-    const int y = std::clamp(owner.top(), room.top(), room.bottom() + 1 - height);
-    m_window->resize(width, height);
-    m_window->move(std::max(x, room.left()), y);
+    placeToolWindow(*m_window, *m_owner->window(),
+                    QSize(kWidth, std::max(kHeight, m_owner->window()->height())));
 }
 
 void LivePreview::saveWindowPlace()
@@ -152,7 +144,11 @@ void LivePreview::followCaret()
         return;
     const std::uint64_t page
         = m_shown->map.pageOffset(sourceOffset(m_editor->textCursor().position()));
-    if (const std::optional<PageTexts::Text> text = m_shown->texts.atOrAfter(page))
+    // Past the page's last text (the caret on the last line), the last one.
+    std::optional<PageTexts::Text> text = m_shown->texts.atOrAfter(page);
+    if (!text && !m_shown->texts.texts().empty())
+        text = m_shown->texts.texts().back();
+    if (text)
         m_window->showText(m_shown->texts.place(*text));
 }
 

@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -112,25 +113,46 @@ void TestMenusAndKeys::shortcutsReachHandlers_data()
     QTest::addColumn<QKeySequence>("keys");
     QTest::addColumn<QString>("dialog"); // the file dialog asked for, or none
     QTest::addColumn<int>("opened"); // addresses handed to the desktop
-    QTest::newRow("Ctrl+O opens") << QKeySequence(Qt::CTRL | Qt::Key_O) << "通用对话框2" << 0;
-    QTest::newRow("Ctrl+S saves") << QKeySequence(Qt::CTRL | Qt::Key_S) << "通用对话框1" << 0;
-    QTest::newRow("Ctrl+Shift+S saves as")
-        << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) << "通用对话框1" << 0;
-    QTest::newRow("Ctrl+B compiles") << QKeySequence(Qt::CTRL | Qt::Key_B) << "通用对话框3" << 0;
-    QTest::newRow("F5 previews") << QKeySequence(Qt::Key_F5) << QString() << 1;
+    QTest::addColumn<bool>("fromOtherWindow"); // pressed in another window of the program
+    for (const bool other : {false, true}) {
+        const char *where = other ? " (in another window)" : "";
+        QTest::addRow("Ctrl+O opens%s", where)
+            << QKeySequence(Qt::CTRL | Qt::Key_O) << "通用对话框2" << 0 << other;
+        QTest::addRow("Ctrl+S saves%s", where)
+            << QKeySequence(Qt::CTRL | Qt::Key_S) << "通用对话框1" << 0 << other;
+        QTest::addRow("Ctrl+Shift+S saves as%s", where)
+            << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) << "通用对话框1" << 0 << other;
+        QTest::addRow("Ctrl+B compiles%s", where)
+            << QKeySequence(Qt::CTRL | Qt::Key_B) << "通用对话框3" << 0 << other;
+        QTest::addRow("F5 previews%s", where) << QKeySequence(Qt::Key_F5) << QString() << 1 << other;
+    }
 }
 
-// Pressed while typing in the editor, as a person does.
+// Pressed while typing in the editor, as a person does, or in another
+// window of the program: its keys work from each.
 void TestMenusAndKeys::shortcutsReachHandlers()
 {
     QFETCH(QKeySequence, keys);
     QFETCH(QString, dialog);
     QFETCH(int, opened);
+    QFETCH(bool, fromOtherWindow);
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
     editor()->setFocus();
     editor()->setPlainText(QStringLiteral("<开始>"));
-    QTest::keySequence(editor(), keys);
+    QWidget *typedIn = editor();
+    // A window of the program's own that the main window does not own, as
+    // the preview's is: a person typing in a field of it.
+    QWidget other;
+    auto *field = new QLineEdit(&other);
+    if (fromOtherWindow) {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        field->setFocus();
+        typedIn = field;
+    }
+    QTest::keySequence(typedIn, keys);
     QCOMPARE(platform->dialogsShown, dialog.isNull() ? QStringList() : QStringList {dialog});
     QCOMPARE(platform->openedUrls.size(), opened);
     QCOMPARE(editor()->toPlainText(), QStringLiteral("<开始>"));
