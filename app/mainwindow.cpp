@@ -313,8 +313,16 @@ QMenu *MainWindow::buildEditMenu()
 // the notice stands in front of this window once its pages have arrived.
 void MainWindow::onMainWindowCreated()
 {
+    restoreLivePreview();
     launchHomePage(m_platform, QString::fromUtf8(kHomePageAddress));
     (new NoticeCheck(m_platform, this, QString::fromUtf8(kNoticeBaseAddress)))->checkNotice();
+}
+
+// 实时预览 comes back at start when it was open as the program ended.
+void MainWindow::restoreLivePreview()
+{
+    if (AppSettings().previewOpen() && m_livePreview->available())
+        m_livePreview->open();
 }
 
 // A refused save needs no announcement: its warning box is read out.
@@ -339,6 +347,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     m_document->close();
+    AppSettings().setPreviewOpen(m_livePreview->isOpen());
     m_livePreview->close();
     if (m_findReplace)
         m_findReplace->close();

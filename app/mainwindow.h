@@ -65,6 +65,8 @@ public:
     // How the live preview's window is made; until it is given, 实时预览
     // stays greyed out.
     void setPreviewWindowMaker(LivePreview::WindowMaker maker);
+    // Opens 实时预览 when it was open as the program last ended.
+    void restoreLivePreview();
     // How the handbook's examples are drawn; until it is given, the
     // handbook shows them as text alone. Before the handbook is first
     // opened.

@@ -134,6 +134,8 @@ void LivePreview::onPageReady()
     m_window->showPage(made->page, made->charset, shownFolder);
     m_window->setNote(largeNote);
     m_shown = std::move(made);
+    // A page made after a large paste or a pause: the caret's place in it.
+    m_follow->start();
     emit pageShown();
 }
 

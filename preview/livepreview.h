@@ -41,6 +41,7 @@ public:
 
     void setWindowMaker(WindowMaker maker);
     bool available() const { return bool(m_makeWindow); }
+    bool isOpen() const { return m_window != nullptr; }
 
     // Opens the window beside the owner, or brings it to the front.
     void open();

@@ -19,6 +19,7 @@ constexpr char16_t kSourceFolderKey[] = u"folders/source";
 constexpr char16_t kPageFolderKey[] = u"folders/page";
 constexpr char16_t kFileDialogSizeKey[] = u"dialogs/fileSize";
 constexpr char16_t kPreviewGeometryKey[] = u"preview/geometry";
+constexpr char16_t kPreviewOpenKey[] = u"preview/open";
 constexpr char16_t kScriptsForKey[] = u"preview/scriptsFor";
 constexpr char16_t kLastPagesKey[] = u"pages/last";
 constexpr char16_t kWrapLinesKey[] = u"view/wrapLines";
@@ -118,6 +119,16 @@ QSize AppSettings::fileDialogSize() const
 void AppSettings::setFileDialogSize(QSize size)
 {
     m_store->setValue(kFileDialogSizeKey, size);
+}
+
+bool AppSettings::previewOpen() const
+{
+    return m_store->value(kPreviewOpenKey, false).toBool();
+}
+
+void AppSettings::setPreviewOpen(bool open)
+{
+    m_store->setValue(kPreviewOpenKey, open);
 }
 
 QByteArray AppSettings::previewGeometry() const

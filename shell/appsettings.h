@@ -73,6 +73,9 @@ public:
 
     // 实时预览's window, as QWidget::saveGeometry gives it.
     QByteArray previewGeometry() const;
+    // Whether 实时预览 was open when the program last ended.
+    bool previewOpen() const;
+    void setPreviewOpen(bool open);
     void setPreviewGeometry(const QByteArray &geometry);
     // The source files whose page may run its own scripts in the preview,
     // the latest choice first.

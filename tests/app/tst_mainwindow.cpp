@@ -41,6 +41,7 @@ private slots:
     void fileDialogTitles_data();
     void fileDialogTitles();
     void syntaxColouringRemembered();
+    void livePreviewComesBackOpen();
     void wrapLinesKept();
     void resizableWindowGrowsThePanes();
     void resizableWindowKept();
@@ -302,6 +303,45 @@ void TestMainWindow::fileDialogTitles()
 
 // On at first; turned off, the whole text takes the editor's colour, at
 // this start and the next.
+namespace {
+
+// A preview window without the engine, enough to be opened and closed.
+class BlankPreview : public tesselvo::PreviewWindow
+{
+public:
+    using PreviewWindow::PreviewWindow;
+    void showPage(const QByteArray &, const QByteArray &, const QString &) override {}
+    void showText(const tesselvo::PageTextPlace &) override {}
+    void setNote(const QString &) override {}
+    void setScriptsAllowed(bool) override {}
+};
+
+} // namespace
+
+// 实时预览 open as the program ends comes back at the next start; closed,
+// it stays closed.
+void TestMainWindow::livePreviewComesBackOpen()
+{
+    const auto maker = [](QWidget *owner) -> tesselvo::PreviewWindow * {
+        return new BlankPreview(owner);
+    };
+    for (const bool leftOpen : {true, false}) {
+        window->setPreviewWindowMaker(maker);
+        if (leftOpen)
+            menuItem(QStringLiteral("文件"), QStringLiteral("实时预览"))->trigger();
+        QCOMPARE(window->livePreview().isOpen(), leftOpen);
+        QVERIFY(window->close());
+        delete window;
+        window = new MainWindow(*platform);
+        window->setPreviewWindowMaker(maker);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->restoreLivePreview();
+        QCOMPARE(window->livePreview().isOpen(), leftOpen);
+        window->livePreview().close();
+    }
+}
+
 void TestMainWindow::syntaxColouringRemembered()
 {
     QAction *colouring = menuItem(QStringLiteral("文件"), QStringLiteral("语法着色"));

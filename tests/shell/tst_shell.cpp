@@ -85,6 +85,7 @@ void TestShell::settingsKeepTheKeysStoredFilesHold()
         settings.setLastFolder(tesselvo::AppSettings::Folder::Page, QStringLiteral("/页"));
         settings.setFileDialogSize(QSize(900, 640));
         settings.setPreviewGeometry(QByteArray("\x01\x02", 2));
+        settings.setPreviewOpen(true);
         settings.setScriptsAllowedFor({QStringLiteral("/c.rrr")});
         settings.setLastPages({{QStringLiteral("/a/一.rrr"), QStringLiteral("/p/一.htm"),
                                 QStringLiteral("/q/一.htm")}});
@@ -105,6 +106,7 @@ void TestShell::settingsKeepTheKeysStoredFilesHold()
         {"folders/page", QStringLiteral("/页")},
         {"dialogs/fileSize", QSize(900, 640)},
         {"preview/geometry", QByteArray("\x01\x02", 2)},
+        {"preview/open", true},
         {"preview/scriptsFor", QStringList {"/c.rrr"}},
         {"pages/last/size", 1},
         {"pages/last/1/source", QStringLiteral("/a/一.rrr")},
