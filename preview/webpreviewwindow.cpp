@@ -95,12 +95,18 @@ constexpr char kScript[] = R"JS(
             console.log(token + JSON.stringify({link: link.href}));
     });
     window.tesselvoShowText = function (k, occurrence) {
+        // The text asked for, or the first drawn one after it: the title
+        // and other texts the page does not draw have no place to show.
+        let reached = false;
         for (const [node, otherKey] of texts()) {
-            if (otherKey !== k || occurrence-- > 0)
+            if (!reached && (otherKey !== k || occurrence-- > 0))
                 continue;
+            reached = true;
             const range = document.createRange();
             range.selectNodeContents(node);
             const box = range.getBoundingClientRect();
+            if (box.width === 0 && box.height === 0)
+                continue;
             const dy = box.top < 0 || box.bottom > window.innerHeight
                 ? box.top - window.innerHeight / 3 : 0;
             const dx = box.left < 0 || box.right > window.innerWidth

@@ -853,7 +853,7 @@ void TestLivePreview::followsWhateverThePageDoes()
 
 void TestLivePreview::followsTheCaret()
 {
-    QString text = QStringLiteral("<开始><身体>\n");
+    QString text = QStringLiteral("<开始><头部><标题>长</标题></头部><身体>\n");
     for (int i = 0; i < 200; ++i)
         text += QStringLiteral("<p>第%1段</p>\n").arg(i);
     writeSource(text + QStringLiteral("</身体><结束>"));
@@ -869,6 +869,15 @@ void TestLivePreview::followsTheCaret()
         " const b = p.getBoundingClientRect(); return b.top >= 0 && b.bottom <= innerHeight; })()");
     QVERIFY(QTest::qWaitFor([&] { return js(inView).toBool(); }, 5000));
     QVERIFY(js("window.scrollY").toInt() > 0);
+
+    // Ctrl+End: the last line, past the page's last text, shows the end;
+    // Ctrl+Home, whose first text (the title) the page does not draw, the
+    // top.
+    const int bottom = js("document.documentElement.scrollHeight - innerHeight").toInt();
+    QTest::keyClick(editor(), Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitFor([&] { return js("window.scrollY").toInt() >= bottom - 40; }, 5000));
+    QTest::keyClick(editor(), Qt::Key_Home, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitFor([&] { return js("window.scrollY").toInt() == 0; }, 5000));
 }
 
 void TestLivePreview::clickFindsTheSource_data()
