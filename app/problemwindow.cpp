@@ -79,6 +79,16 @@ ProblemWindow::ProblemWindow(ProblemList &problems, QWidget *owner)
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_summary);
     layout->addWidget(m_tree);
+    // The list cuts a long message at its column's edge; the chosen one is
+    // read whole below it.
+    m_detail = new QLabel(this);
+    m_detail->setObjectName(QStringLiteral("问题说明"));
+    m_detail->setWordWrap(true);
+    m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_detail);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        m_detail->setText(item ? item->toolTip(Message) : QString());
+    });
 
     connect(m_tree, &QTreeWidget::itemClicked, this, &ProblemWindow::onItemChosen);
     // Enter (and a double click); Enter on a cause goes there too, its

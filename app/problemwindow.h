@@ -51,6 +51,7 @@ private:
 
     ProblemList &m_problems;
     QLabel *m_summary;
+    QLabel *m_detail; // the chosen problem's whole message
     QTreeWidget *m_tree;
     QList<QTreeWidgetItem *> m_items; // per shown problem
 };
