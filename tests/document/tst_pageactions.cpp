@@ -405,11 +405,13 @@ void TestPageActions::compileAgainKeptPerSource()
     QCOMPARE(readFile(pageA), readFile(dir->filePath(QStringLiteral("by dialog.htm"))));
     QCOMPARE(readFile(pageA), gbk(QStringLiteral("<html><body>再来</body></html>")));
 
-    // The dialog's page is the last one now; refused text writes nothing.
+    // The dialog's page is the last one now; refused text writes nothing
+    // (the offer of character references, declined).
     editor()->setPlainText(QStringLiteral("<开始>😀"));
     pages->compileAgain();
-    QCOMPARE(platform->warnings.size(), 1);
-    QVERIFY(platform->warnings[0].contains(QStringLiteral("😀")));
+    QCOMPARE(platform->referenceQuestions.size(), 1);
+    QVERIFY(platform->referenceQuestions[0].contains(QStringLiteral("😀")));
+    QVERIFY(platform->referenceQuestions[0].endsWith(QStringLiteral("[写成字符引用并编译]")));
     QCOMPARE(readFile(dir->filePath(QStringLiteral("by dialog.htm"))),
              gbk(QStringLiteral("<html><body>再来</body></html>")));
     QCOMPARE(platform->dialogsShown.size(), 1);
