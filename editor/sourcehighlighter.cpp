@@ -356,6 +356,16 @@ LineState SourceHighlighter::stateBefore(const QTextBlock &block) const
 // Gives the block its look, leaving alone what an input method shows in it.
 void SourceHighlighter::applyFormats(QTextBlock block)
 {
+    // A line of megabytes (a page saved without line ends) goes uncoloured:
+    // a look for each of its millions of characters would hold the window
+    // for many seconds. It is still checked for the lines below it.
+    if (block.length() > kLongestColouredLine) {
+        if (!block.layout()->formats().isEmpty()) {
+            block.layout()->clearFormats();
+            m_document->markContentsDirty(block.position(), block.length());
+        }
+        return;
+    }
     LineState state = stateBefore(block);
     checkBlock(block, state, true);
     QTextLayout *layout = block.layout();

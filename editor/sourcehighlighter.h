@@ -52,6 +52,9 @@ public:
         StructureMistake, // where the page's structure is wrong (see StructureMarker)
     };
 
+    // Longer lines (in characters) are shown without colours or marks.
+    static constexpr int kLongestColouredLine = 100'000;
+
     explicit SourceHighlighter(QTextDocument *document);
 
     // How each kind is meant to look, tooltips aside.
