@@ -506,7 +506,7 @@ std::string repeated(const char *utf8, std::size_t times)
     return text;
 }
 
-// The page of the issue: 576 KB that overflowed Tidy's stack in the
+// The page that was reported: 576 KB that overflowed Tidy's stack in the
 // editor and in --check. One finding says that nothing was checked, on
 // the command where the nesting passes the limit: the 3,334th table's row
 // (each table, row and cell one level).
