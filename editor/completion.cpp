@@ -229,9 +229,11 @@ bool Completion::refresh(bool opening, bool forced)
             close();
             return false;
         }
-        m_offers = commandOffers(m_editor->document()->toPlainText().mid(
-                                     static_cast<int>(m_typedFrom), caret - static_cast<int>(m_typedFrom)),
-                                 true);
+        // What is typed since, read alone: the text may be megabytes.
+        QTextCursor typed(m_editor->document());
+        typed.setPosition(static_cast<int>(m_typedFrom));
+        typed.setPosition(caret, QTextCursor::KeepAnchor);
+        m_offers = commandOffers(typed.selectedText(), true);
     } else {
         m_forced = false;
         m_typedFrom = start + context.typedFrom;
