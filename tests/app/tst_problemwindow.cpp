@@ -88,7 +88,8 @@ void TestProblemWindow::clickAndEnterTakeTheCaret()
     QVERIFY(QTest::qWaitForWindowExposed(list));
     QVERIFY(!list->frameGeometry().intersects(window->frameGeometry()));
     QTreeWidget *tree = list->tree();
-    QCOMPARE(tree->topLevelItemCount(), 3);
+    // The structure check's finding comes after a pause, on a thread.
+    QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), 3, 20000);
     QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("3:2"));
 
     // A click.
@@ -114,7 +115,7 @@ void TestProblemWindow::causeFoldsWhatItMade()
           + QStringLiteral("<表格 框线粗细=1><加行><加列>甲</加列></加行>\n"
                            "<分段>一\n<居中>二</居中>\n<标尺>\n<分段>三\n<居中>四</居中>\n<分段>五\n")
           + kTail);
-    QTRY_COMPARE(problems().count(), 7);
+    QTRY_COMPARE_WITH_TIMEOUT(problems().count(), 7, 20000);
     QTreeWidget *tree = openList()->tree();
     QCOMPARE(tree->topLevelItemCount(), 1);
     QTreeWidgetItem *cause = tree->topLevelItem(0);
