@@ -3,7 +3,6 @@
 #include "document/sourcedocument.h"
 #include "shell/appsettings.h"
 #include "shell/platform.h"
-#include "shell/toolwindowplace.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -21,6 +20,7 @@ namespace {
 // A new window's size when the screen has room for it.
 constexpr int kWidth = 640;
 constexpr int kHeight = 600;
+constexpr int kNarrowest = 480; // narrower, a page is hard to read
 
 } // namespace
 
@@ -36,8 +36,10 @@ LivePreview::LivePreview(QPlainTextEdit *editor, SourceDocument &document, Platf
     connect(m_follow, &QTimer::timeout, this, &LivePreview::followCaret);
     connect(m_maker, &LivePageMaker::pageReady, this, &LivePreview::onPageReady);
     connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-        if (m_window)
+        if (m_window) {
             m_follow->start();
+            m_caretMovedForPage = true;
+        }
     });
     // A folder of its own once the text is saved elsewhere: the page
     // changes with it.
@@ -98,15 +100,32 @@ void LivePreview::close()
     window->deleteLater();
 }
 
-// Where it was last time; a new one stands beside the owner, over neither
-// it nor the other tool windows, shrunk to the screen.
+// Where it was last time; a new one stands to the right of the owner,
+// narrowed to the room there when that leaves it wide enough to read (so it
+// covers nothing of the owner on a 1280-pixel screen), else to its left,
+// else as far right as it goes.
 void LivePreview::placeWindow()
 {
     const QByteArray saved = AppSettings().previewGeometry();
     if (!saved.isEmpty() && m_window->restoreGeometry(saved))
         return;
-    placeToolWindow(*m_window, *m_owner->window(),
-                    QSize(kWidth, std::max(kHeight, m_owner->window()->height())));
+    const QRect owner = m_owner->frameGeometry();
+    QScreen *screen = m_owner->screen() ? m_owner->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen->availableGeometry();
+    int width = std::min(kWidth, room.width());
+    const int height = std::min(std::max(kHeight, owner.height()), room.height());
+    int x = owner.right() + 1;
+    if (x + width > room.right() + 1) {
+        const int beside = room.right() + 1 - x;
+        if (beside >= kNarrowest)
+            width = beside;
+        else
+            x = owner.left() - width >= room.left() ? owner.left() - width
+                                                    : room.right() + 1 - width;
+    }
+    const int y = std::clamp(owner.top(), room.top(), room.bottom() + 1 - height);
+    m_window->resize(width, height);
+    m_window->move(std::max(x, room.left()), y);
 }
 
 void LivePreview::saveWindowPlace()
@@ -134,8 +153,12 @@ void LivePreview::onPageReady()
     m_window->showPage(made->page, made->charset, shownFolder);
     m_window->setNote(largeNote);
     m_shown = std::move(made);
-    // A page made after a large paste or a pause: the caret's place in it.
-    m_follow->start();
+    // The caret moved while this page was being made (a large paste): its
+    // place in the new page. Otherwise the page keeps its scroll position.
+    if (m_caretMovedForPage) {
+        m_caretMovedForPage = false;
+        m_follow->start();
+    }
     emit pageShown();
 }
 

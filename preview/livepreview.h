@@ -74,6 +74,7 @@ private:
     WindowMaker m_makeWindow;
     QPointer<PreviewWindow> m_window;
     QTimer *m_follow = nullptr;
+    bool m_caretMovedForPage = false; // since the page shown was asked for
     std::unique_ptr<LivePage> m_shown;
     QString m_scriptsPath; // the source file the scripts' choice was told for
     bool m_newTextScripts = false; // chosen for a text not saved yet
