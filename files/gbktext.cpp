@@ -371,8 +371,10 @@ struct Escape
 };
 
 // Reads the escaped form at `zero` as encodeGbkEscaped writes it, and
-// nothing else: no sign, "0x", space or lower-case digit. `Cut` when the
-// bytes end before it could be told.
+// nothing else: no sign, "0x", space or lower-case digit, and no character
+// a save writes as itself (a form for U+000D would put a bare CR into the
+// text, which the next save writes as a line end of another kind). `Cut`
+// when the bytes end before it could be told.
 Escape readEscape(QByteArrayView bytes, qsizetype zero)
 {
     constexpr qsizetype kMostDigits = 6;
@@ -387,7 +389,8 @@ Escape readEscape(QByteArrayView bytes, qsizetype zero)
         return {Escape::Cut};
     const qsizetype digits = i - zero - 1;
     const bool leadingZero = digits > 1 && bytes[zero + 1] == '0';
-    if (bytes[i] != ';' || digits == 0 || leadingZero || c > 0x10FFFF)
+    if (bytes[i] != ';' || digits == 0 || leadingZero || c > 0x10FFFF
+        || saveWrites(c, gbk::Codec::instance()))
         return {Escape::Malformed};
     return {Escape::Complete, c, i + 1 - zero};
 }
@@ -441,17 +444,23 @@ QString GbkEscapedDecoder::decode(QByteArrayView bytes, bool last)
     return out;
 }
 
-// Moves the place of the next character past `text`.
+// Moves the place of the next character past `text`. A surrogate pair is
+// one character, a lone surrogate (read from its form) one of its own, as
+// the editor counts columns; a pair may be split between two pieces.
 void GbkEscapedDecoder::count(QStringView text)
 {
     qsizetype lineStart = 0;
     if (const qsizetype lastBreak = text.lastIndexOf(u'\n'); lastBreak >= 0) {
         m_next.line += text.count(u'\n');
         m_next.column = 1;
+        m_afterHighSurrogate = false;
         lineStart = lastBreak + 1;
     }
-    for (const QChar c : text.sliced(lineStart))
-        m_next.column += c.isLowSurrogate() ? 0 : 1;
+    for (const QChar c : text.sliced(lineStart)) {
+        if (!(c.isLowSurrogate() && m_afterHighSurrogate))
+            ++m_next.column;
+        m_afterHighSurrogate = c.isHighSurrogate();
+    }
 }
 
 } // namespace tesselvo

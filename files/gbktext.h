@@ -183,6 +183,7 @@ private:
     QByteArray m_held;
     UnreadableEscapes m_unreadable;
     TextPlace m_next; // where the next character of the text stands
+    bool m_afterHighSurrogate = false; // a low one next joins it in one character
 };
 
 } // namespace tesselvo

@@ -370,6 +370,45 @@ INSTANTIATE_TEST_SUITE_P(
                      kBad + QStringLiteral("0041;"),
                      1,
                      {{1, 1}}},
+        // Only a character a save cannot write as itself has a form: a
+        // form for CR put a bare CR in the text, which a save then wrote as
+        // a line end and the copy read back as another text.
+        DamagedCase {"a form for a carriage return",
+                     bytes("ab\0D;z", 6),
+                     LineEnd::Lf,
+                     QStringLiteral("ab") + kBad + QStringLiteral("D;z"),
+                     1,
+                     {{1, 3}}},
+        DamagedCase {"a form for a letter, a Chinese character or a stray byte",
+                     bytes("\0"
+                           "41;\0"
+                           "8868;\0"
+                           "10FFFF;",
+                           18),
+                     LineEnd::CrLf,
+                     kBad + QStringLiteral("41;") + kBad + QStringLiteral("8868;") + kBad
+                         + QStringLiteral("10FFFF;"),
+                     3,
+                     {{1, 1}, {1, 5}, {1, 11}}},
+        // A lone surrogate is a character of its own; two forms that make
+        // a pair, one character (read in pieces, split between two).
+        DamagedCase {"after a lone low surrogate",
+                     bytes("\0"
+                           "DF51;x\0",
+                           8),
+                     LineEnd::Lf,
+                     QChar(0xDF51) + QStringLiteral("x") + kBad,
+                     1,
+                     {{1, 3}}},
+        DamagedCase {"after a pair made of two forms",
+                     bytes("\0"
+                           "D83D;\0"
+                           "DE00;\0",
+                           13),
+                     LineEnd::Lf,
+                     QString::fromUtf8("😀") + kBad,
+                     1,
+                     {{1, 2}}},
         DamagedCase {"Chinese after the zero byte",
                      bytes("\0\xB1\xED", 3),
                      LineEnd::Lf,
@@ -384,13 +423,13 @@ INSTANTIATE_TEST_SUITE_P(
                      kBad + QString::fromUtf8("😀"),
                      1,
                      {{1, 1}}},
-        DamagedCase {"the largest code and the zero character",
+        DamagedCase {"a code of the last plane and the zero character",
                      bytes("\0"
-                           "10FFFF;\0"
+                           "10FEFF;\0"
                            "0;",
                            11),
                      LineEnd::Lf,
-                     QString::fromUcs4(U"\U0010FFFF") + QChar(0),
+                     QString::fromUcs4(U"\U0010FEFF") + QChar(0),
                      0,
                      {}},
         DamagedCase {"places on later lines, in characters",

@@ -45,7 +45,7 @@ bool isReplacementAt(const QString &text, const tesselvo::TextPlace &place)
     for (qsizetype i = 0; i < line.size(); ++i, ++column) {
         if (column == place.column)
             return line[i] == QChar(0xFFFD);
-        if (line[i].isHighSurrogate() && i + 1 < line.size())
+        if (line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate())
             ++i;
     }
     return false;
