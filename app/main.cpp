@@ -1,3 +1,4 @@
+#include "app/handbookopener.h"
 #include "app/mainwindow.h"
 #include "files/pathbytes.h"
 #include "shell/platform.h"
@@ -107,7 +108,7 @@ int main(int argc, char **argv)
     tesselvo::MainWindow window(platform);
     window.setPreviewWindowMaker(
         [&platform](QWidget *owner) { return new tesselvo::WebPreviewWindow(platform, owner); });
-    window.setExampleViewMaker(
+    window.handbook().setExampleViewMaker(
         [](QWidget *parent) { return new tesselvo::WebExampleView(parent); });
     window.show();
     // Text an editor left when it ended abruptly comes first, so the named

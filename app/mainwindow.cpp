@@ -2,9 +2,9 @@
 
 #include "app/aboutwindow.h"
 #include "app/editformatwindow.h"
-#include "app/handbookwindow.h"
+#include "app/handbookopener.h"
 #include "app/pageoptionsdialog.h"
-#include "app/problemwindow.h"
+#include "app/problemactions.h"
 #include "app/recentmenu.h"
 #include "app/stateline.h"
 #include "app/suffixwindow.h"
@@ -16,13 +16,10 @@
 #include "editor/keywordnotice.h"
 #include "editor/findreplace.h"
 #include "editor/fontcolourdialog.h"
-#include "editor/handbookplace.h"
-#include "editor/problemlist.h"
 #include "editor/sourceeditor.h"
 #include "editor/sourcehighlighter.h"
 #include "editor/sourcepane.h"
 #include "files/colourchartfile.h"
-#include "files/gbktext.h"
 #include "files/pathbytes.h"
 #include "notice/addresses.h"
 #include "notice/notice.h"
@@ -34,13 +31,11 @@
 #include "shell/placedcontrols.h"
 #include "shell/platform.h"
 #include "shell/programcaption.h"
-#include "shell/toolwindowplace.h"
 #include "shell/windowsizing.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -52,13 +47,6 @@
 #include <optional>
 
 namespace tesselvo {
-
-// Together they use every command of the tree.
-const std::array<std::pair<const char16_t *, const char16_t *>, 3> MainWindow::kExamples {{
-    {u":/examples/personal.rrr", u"个人主页"},
-    {u":/examples/tables.rrr", u"表格和图片"},
-    {u":/examples/colours.rrr", u"颜色和移动的文字"},
-}};
 
 MainWindow::MainWindow(Platform &platform, QWidget *parent)
     : QMainWindow(parent), m_platform(platform)
@@ -110,8 +98,13 @@ void MainWindow::buildControls()
     m_pane->highlighter().setColouring(settings.syntaxColouring());
 
     m_stateLine = new StateLine(标签4, *m_document, this);
-    connect(&m_pane->problems(), &ProblemList::changed, m_stateLine,
-            [this] { m_stateLine->setProblemCount(m_pane->problems().count()); });
+    // The problem list stays off the live preview.
+    m_problems = new ProblemActions(m_pane->problems(), *m_stateLine, this, [this] {
+        const PreviewWindow *preview = m_livePreview->window();
+        return preview && preview->isVisible() ? QList<QRect> {preview->frameGeometry()}
+                                               : QList<QRect> {};
+    });
+    m_handbook = new HandbookOpener(this, 编辑框1, *m_document);
     m_paneFocus = new PaneFocus(this, {树型框1, 编辑框1, 列表框1});
     connect(编辑框1, &SourceEditor::sourceFileDropped, m_document, &SourceDocument::open);
     // A picked file is written relative to the source's folder.
@@ -122,15 +115,13 @@ void MainWindow::buildControls()
     connect(&m_pane->completion(), &Completion::said, m_stateLine, &StateLine::showDone);
     // Above the editor, which gives up the bar's height while it shows.
     m_keywordNotice = new KeywordNotice(编辑框1->document(), m_document->pageSettings(), client);
-    connect(m_keywordNotice, &KeywordNotice::shownChanged, this, &MainWindow::placeEditorArea);
+    m_keywordNotice->shareArea(编辑框1, 编辑框1->geometry());
     // When the window may be resized, the editor takes two thirds of the
     // width it gains and the list the rest; the panes take all the height.
     auto *places = new GrowingPlaces(this, client, QSize(kOuterWidth, kOuterHeight));
     places->add(树型框1, {0, 0, 0, 1});
-    places->add(m_editorArea, {0, 2.0 / 3, 0, 1}, [this](QRect area) {
-        m_editorArea = area;
-        placeEditorArea();
-    });
+    places->add(编辑框1->geometry(), {0, 2.0 / 3, 0, 1},
+                [this](QRect area) { m_keywordNotice->shareArea(编辑框1, area); });
     places->add(标签3, {2.0 / 3, 0, 0, 0});
     places->add(列表框1, {2.0 / 3, 1.0 / 3, 0, 1});
     places->add(标签4, {0, 1, 1, 0});
@@ -146,17 +137,6 @@ void MainWindow::buildControls()
 
     // The user types first; the tree is there to pick from.
     编辑框1->setFocus();
-}
-
-// The bar, while it shows, stands over the editor's top.
-void MainWindow::placeEditorArea()
-{
-    const bool shown = m_keywordNotice && !m_keywordNotice->isHidden();
-    const int wanted = shown ? m_keywordNotice->heightForWidth(m_editorArea.width()) : 0;
-    const int height = shown ? (wanted > 0 ? wanted : m_keywordNotice->sizeHint().height()) : 0;
-    if (m_keywordNotice)
-        m_keywordNotice->setGeometry(m_editorArea.x(), m_editorArea.y(), m_editorArea.width(), height);
-    编辑框1->setGeometry(m_editorArea.adjusted(0, height, 0, 0));
 }
 
 // Screen readers find each pane by its caption (the panes name themselves).
@@ -203,12 +183,7 @@ void MainWindow::buildMenus()
     m_livePreviewAction->setEnabled(m_livePreview->available());
     file->addAction(QStringLiteral("检查网页结构"), QKeySequence(Qt::Key_F7), m_pane,
                     &SourcePane::checkStructure);
-    file->addAction(QStringLiteral("问题列表"), this, &MainWindow::onShowProblems);
-    m_problemKeys = {
-        file->addAction(QStringLiteral("下一处问题"), QKeySequence(Qt::Key_F8), this,
-                        [this] { m_stateLine->showDone(m_pane->problems().goToNext()); }),
-        file->addAction(QStringLiteral("上一处问题"), QKeySequence(Qt::SHIFT | Qt::Key_F8), this,
-                        [this] { m_stateLine->showDone(m_pane->problems().goToPrevious()); })};
+    m_problems->addTo(file);
     file->addAction(QStringLiteral("网页选项…"), this, &MainWindow::onPageOptions);
     file->addSeparator();
     file->addAction(QStringLiteral("字体…"), this, &MainWindow::onChooseFont);
@@ -227,14 +202,7 @@ void MainWindow::buildMenus()
     menuBar()->addMenu(m_viewMenu);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
-    help->addAction(QStringLiteral("命令手册"), QKeySequence(Qt::Key_F1), this,
-                    &MainWindow::onShowHandbookAtCaret);
-    QMenu *examples = help->addMenu(QStringLiteral("示例网页"));
-    for (const auto &[resource, name] : kExamples)
-        examples->addAction(QString::fromUtf16(name), this,
-                            [this, resource = QString::fromUtf16(resource)] {
-                                onOpenExample(resource);
-                            });
+    m_handbook->addTo(help);
     help->addSeparator();
     help->addAction(QStringLiteral("编辑格式"), this, &MainWindow::onShowEditFormat);
     help->addAction(QStringLiteral("命令后缀"), this, &MainWindow::onShowCommandSuffixes);
@@ -392,20 +360,6 @@ void MainWindow::onShowColourChart()
     });
 }
 
-// Beside this window and off the live preview; F8 and Shift+F8 work there
-// as here.
-void MainWindow::onShowProblems()
-{
-    if (!m_problemWindow) {
-        m_problemWindow = new ProblemWindow(m_pane->problems(), this);
-        m_problemWindow->addActions(m_problemKeys);
-    }
-    QList<QRect> others;
-    if (const PreviewWindow *preview = m_livePreview->window(); preview && preview->isVisible())
-        others << preview->frameGeometry();
-    m_problemWindow->showBeside(others);
-}
-
 void MainWindow::setPreviewWindowMaker(LivePreview::WindowMaker maker)
 {
     m_livePreview->setWindowMaker(std::move(maker));
@@ -440,49 +394,6 @@ void MainWindow::onShowAbout()
 {
     AboutWindow window(this);
     m_platform.runDialog(window);
-}
-
-void MainWindow::setExampleViewMaker(ExampleViewMaker maker)
-{
-    m_exampleViewMaker = std::move(maker);
-}
-
-void MainWindow::showHandbook(const QString &word)
-{
-    showHandbookAt(handbookIndexOf(word));
-}
-
-// At the word the caret is on or just after; at the top when there is none.
-void MainWindow::onShowHandbookAtCaret()
-{
-    const QTextCursor caret = 编辑框1->textCursor();
-    const std::optional<std::size_t> index
-        = handbookIndexAt(caret.block().text(), caret.positionInBlock());
-    showHandbookAt(index ? index : std::optional<std::size_t>(0));
-}
-
-void MainWindow::showHandbookAt(std::optional<std::size_t> index)
-{
-    if (!m_handbook) {
-        m_handbook = new HandbookWindow(m_exampleViewMaker, this);
-        m_handbook->setObjectName(QStringLiteral("命令手册"));
-        placeToolWindow(*m_handbook, *this, m_handbook->size());
-    }
-    if (index)
-        m_handbook->showEntry(*index);
-    m_handbook->show();
-    m_handbook->raise();
-    m_handbook->activateWindow();
-}
-
-// An example comes in as a new text of its own, not as the resource's
-// file: saving it asks for a name.
-void MainWindow::onOpenExample(const QString &resource)
-{
-    QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    m_document->newTextFrom(decodeGbk(file.readAll()).text);
 }
 
 FindReplaceDialog *MainWindow::findReplace()

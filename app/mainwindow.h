@@ -1,14 +1,9 @@
 #pragma once
 
-#include "preview/exampleview.h"
 #include "preview/livepreview.h"
 
 #include <QMainWindow>
 
-#include <array>
-#include <cstddef>
-#include <optional>
-#include <utility>
 
 class QAction;
 class QLabel;
@@ -20,12 +15,12 @@ namespace tesselvo {
 class CommandTree;
 class FindReplaceDialog;
 class FontColourDialog;
-class HandbookWindow;
+class HandbookOpener;
 class KeywordNotice;
 class PaneFocus;
 class PageActions;
 class Platform;
-class ProblemWindow;
+class ProblemActions;
 class SourceDocument;
 class SourceEditor;
 class SourcePane;
@@ -67,18 +62,10 @@ public:
     void setPreviewWindowMaker(LivePreview::WindowMaker maker);
     // Opens 实时预览 when it was open as the program last ended.
     void restoreLivePreview();
-    // How the handbook's examples are drawn; until it is given, the
-    // handbook shows them as text alone. Before the handbook is first
-    // opened.
-    void setExampleViewMaker(ExampleViewMaker maker);
-    // 命令手册, open at the tree word `word` (its suffix left off), or where
-    // it was when the tree holds no such word.
-    void showHandbook(const QString &word);
-    // The handbook, once it has been opened.
-    HandbookWindow *handbook() const { return m_handbook; }
-    // The example sources 示例网页 offers, as the resources that hold them,
-    // each with its name in the menu.
-    static const std::array<std::pair<const char16_t *, const char16_t *>, 3> kExamples;
+    // 命令手册 and 示例网页.
+    HandbookOpener &handbook() const { return *m_handbook; }
+    // 问题列表 and the keys that go from problem to problem.
+    ProblemActions &problems() const { return *m_problems; }
 
 public slots:
     // The start-up steps towards the maker: its home page, then its notice.
@@ -88,14 +75,11 @@ public slots:
     void onSaveSource();
     void onSaveSourceAs();
     void onPageOptions();
-    void onShowProblems();
     void onChooseFont();
     void onSyntaxColouringToggled(bool on);
     void onShowColourChart();
 
     // 帮助 menu
-    void onShowHandbookAtCaret();
-    void onOpenExample(const QString &resource);
     void onShowEditFormat();
     void onShowCommandSuffixes();
     void onShowAbout();
@@ -105,11 +89,9 @@ protected:
 
 private:
     void buildControls();
-    void placeEditorArea();
     void nameForScreenReaders();
     void buildMenus();
     QMenu *buildEditMenu();
-    void showHandbookAt(std::optional<std::size_t> index);
 
     Platform &m_platform;
 
@@ -128,16 +110,13 @@ private:
     LivePreview *m_livePreview = nullptr;
     QAction *m_livePreviewAction = nullptr;
     FindReplaceDialog *m_findReplace = nullptr; // made when first asked for
-    ExampleViewMaker m_exampleViewMaker;
-    HandbookWindow *m_handbook = nullptr; // made when first asked for
+    HandbookOpener *m_handbook = nullptr;
     PaneFocus *m_paneFocus = nullptr;
     StateLine *m_stateLine = nullptr;
     KeywordNotice *m_keywordNotice = nullptr;
-    ProblemWindow *m_problemWindow = nullptr; // made when first asked for
-    QList<QAction *> m_problemKeys; // F8 and Shift+F8, in that window too
+    ProblemActions *m_problems = nullptr;
     WindowSizing *m_sizing = nullptr;
     ViewMenu *m_viewMenu = nullptr;
-    QRect m_editorArea {152, 56, 288, 304}; // the editor's, with the bar above it
     QAction *m_compileAgainAction = nullptr;
 };
 

@@ -147,13 +147,33 @@ void KeywordNotice::showCount(const Count &count)
                          .arg(count.count)
                          .arg(count.first));
     show();
+    placeInArea();
     emit shownChanged(true);
 }
 
 void KeywordNotice::dismiss()
 {
     hide();
+    placeInArea();
     emit shownChanged(false);
+}
+
+void KeywordNotice::shareArea(QWidget *editor, QRect area)
+{
+    m_editor = editor;
+    m_area = area;
+    placeInArea();
+}
+
+void KeywordNotice::placeInArea()
+{
+    if (!m_editor)
+        return;
+    const bool shown = !isHidden();
+    const int wanted = shown ? heightForWidth(m_area.width()) : 0;
+    const int height = shown ? (wanted > 0 ? wanted : sizeHint().height()) : 0;
+    setGeometry(m_area.x(), m_area.y(), m_area.width(), height);
+    m_editor->setGeometry(m_area.adjusted(0, height, 0, 0));
 }
 
 } // namespace tesselvo

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
+#include <QRect>
 
 class QLabel;
 class QTextDocument;
@@ -26,6 +28,10 @@ public:
     // Looks at the text now rather than after the next pause.
     void checkNow();
     QString message() const;
+    // Stands over the top of `area`, which it shares with `editor`: while
+    // the bar shows, the editor gives up the bar's height. Again whenever
+    // the area moves or grows.
+    void shareArea(QWidget *editor, QRect area);
 
     // How many command words the visible text of `text` holds, up to
     // kLookedAt characters of it, and the first one.
@@ -39,18 +45,21 @@ public:
     static constexpr int kLookedAt = 1 << 20;
 
 signals:
-    // The bar came or went: the window makes room for it.
+    // The bar came or went (the area it shares is placed again by then).
     void shownChanged(bool shown);
 
 private:
     void showCount(const Count &count);
     void dismiss();
+    void placeInArea();
 
     QTextDocument *m_document;
     PageSettings &m_settings;
     QTimer *m_pause;
     QLabel *m_label;
     bool m_shownForText = false;
+    QPointer<QWidget> m_editor;
+    QRect m_area;
 };
 
 } // namespace tesselvo

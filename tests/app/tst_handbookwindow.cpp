@@ -1,3 +1,4 @@
+#include "app/handbookopener.h"
 #include "app/handbookwindow.h"
 #include "compiler/vocabulary.h"
 #include "editor/handbook.h"
@@ -10,6 +11,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+using tesselvo::HandbookOpener;
 using tesselvo::HandbookWindow;
 using tesselvo::MainWindow;
 
@@ -67,8 +69,8 @@ private:
 // the examples are text alone.
 void TestHandbook::opensBesideTheEditor()
 {
-    window->showHandbook(QStringLiteral("大小"));
-    HandbookWindow *handbook = window->handbook();
+    window->handbook().show(QStringLiteral("大小"));
+    HandbookWindow *handbook = window->handbook().window();
     QVERIFY(handbook);
     QVERIFY(QTest::qWaitForWindowExposed(handbook));
     QVERIFY(!handbook->isModal());
@@ -82,7 +84,7 @@ void TestHandbook::opensBesideTheEditor()
     QTest::keyClicks(editor(), QStringLiteral("ab"));
     QCOMPARE(editor()->toPlainText(), QStringLiteral("ab"));
     // A word the tree does not hold leaves it where it was.
-    window->showHandbook(QStringLiteral("欢迎"));
+    window->handbook().show(QStringLiteral("欢迎"));
     QCOMPARE(handbook->currentEntry(), indexOf("字体", "大小"));
 }
 
@@ -110,33 +112,33 @@ void TestHandbook::f1OpensAtTheCaret()
     editor()->setTextCursor(cursor);
     editor()->setFocus();
     QTest::keyClick(editor(), Qt::Key_F1);
-    QVERIFY(window->handbook());
-    QCOMPARE(window->handbook()->currentEntry(), std::optional<std::size_t>(entry));
+    QVERIFY(window->handbook().window());
+    QCOMPARE(window->handbook().window()->currentEntry(), std::optional<std::size_t>(entry));
 }
 
 // The chosen word's example reaches the view as 编译成网页 makes it.
 void TestHandbook::drawsTheChosenExample()
 {
     RecordingView *view = nullptr;
-    window->setExampleViewMaker([&view](QWidget *parent) {
+    window->handbook().setExampleViewMaker([&view](QWidget *parent) {
         view = new RecordingView(parent);
         return view;
     });
-    window->showHandbook(QStringLiteral("框线粗细"));
+    window->handbook().show(QStringLiteral("框线粗细"));
     QVERIFY(view);
-    QCOMPARE(window->handbook()->exampleView(), view);
+    QCOMPARE(window->handbook().window()->exampleView(), view);
     QCOMPARE(view->pages.last(),
              QByteArray("<table border=2><tr><td>\xBC\xD7</td><td>\xD2\xD2</td></tr></table>"));
     QCOMPARE(view->charsets.last(), QByteArray("GBK"));
     // A value has no example: nothing is drawn.
-    window->handbook()->showEntry(indexOf("标尺", "方向") + 1);
+    window->handbook().window()->showEntry(indexOf("标尺", "方向") + 1);
     QCOMPARE(view->pages.last(), QByteArray());
 }
 
 void TestHandbook::filterKeepsWhatItFinds()
 {
-    window->showHandbook(QStringLiteral("开始"));
-    HandbookWindow *handbook = window->handbook();
+    window->handbook().show(QStringLiteral("开始"));
+    HandbookWindow *handbook = window->handbook().window();
     auto *words = handbook->findChild<QTreeWidget *>(QStringLiteral("命令"));
     handbook->findChild<QLineEdit *>(QStringLiteral("查找"))->insert(QStringLiteral("框线"));
     QStringList shown;
@@ -153,7 +155,7 @@ void TestHandbook::filterKeepsWhatItFinds()
                                   QStringLiteral("宽度"), QStringLiteral("高度"),
                                   QStringLiteral("文本与框距离"), QStringLiteral("表格框距")}));
     // Asked for a word the filter hides, the handbook shows everything again.
-    window->showHandbook(QStringLiteral("开始"));
+    window->handbook().show(QStringLiteral("开始"));
     QCOMPARE(handbook->currentEntry(), std::optional<std::size_t>(0));
     QVERIFY(handbook->findChild<QLineEdit *>(QStringLiteral("查找"))->text().isEmpty());
 }
@@ -164,12 +166,12 @@ void TestHandbook::examplesOpenAsNewTexts()
 {
     QMenu *examples = helpItem(QStringLiteral("示例网页"))->menu();
     QVERIFY(examples);
-    QCOMPARE(examples->actions().size(), int(MainWindow::kExamples.size()));
+    QCOMPARE(examples->actions().size(), int(HandbookOpener::kExamples.size()));
     editor()->setFocus();
     QTest::keyClicks(editor(), QStringLiteral("ab"));
     platform->saveAnswers = {tesselvo::Platform::SaveAnswer::Discard};
-    for (std::size_t i = 0; i < MainWindow::kExamples.size(); ++i) {
-        QFile resource(QString::fromUtf16(MainWindow::kExamples[i].first));
+    for (std::size_t i = 0; i < HandbookOpener::kExamples.size(); ++i) {
+        QFile resource(QString::fromUtf16(HandbookOpener::kExamples[i].first));
         QVERIFY(resource.open(QIODevice::ReadOnly));
         const QString text = tesselvo::decodeGbk(resource.readAll()).text;
         QVERIFY(text.startsWith(QStringLiteral("<开始>")));

@@ -7,6 +7,7 @@
 #include "files/pathbytes.h"
 #include "preview/livepreview.h"
 #include "preview/previewscheme.h"
+#include "app/handbookopener.h"
 #include "app/handbookwindow.h"
 #include "preview/webexampleview.h"
 #include "preview/webpreviewwindow.h"
@@ -960,7 +961,7 @@ void TestLivePreview::closingEndsItsWork()
 void TestLivePreview::handbookDrawsItsExampleAlone()
 {
     tesselvo::WebExampleView *view = nullptr;
-    window->setExampleViewMaker([&view](QWidget *parent) {
+    window->handbook().setExampleViewMaker([&view](QWidget *parent) {
         view = new tesselvo::WebExampleView(parent);
         return view;
     });
@@ -984,7 +985,7 @@ void TestLivePreview::handbookDrawsItsExampleAlone()
                                             });
         return QTest::qWaitFor([&] { return done; }, 10000) ? shown : QString();
     };
-    window->showHandbook(QStringLiteral("加粗"));
+    window->handbook().show(QStringLiteral("加粗"));
     QVERIFY(view);
     QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("粗的字"), 20000);
 

@@ -3,6 +3,7 @@
 
 #include "windowtest.h"
 
+#include "app/problemactions.h"
 #include "app/problemwindow.h"
 #include "editor/problemlist.h"
 #include "editor/sourcepane.h"
@@ -29,7 +30,7 @@ private:
     ProblemList &problems() const { return window->sourcePane().problems(); }
     ProblemWindow *openList()
     {
-        window->onShowProblems();
+        window->problems().showList();
         return window->findChild<ProblemWindow *>();
     }
     // The text, its structure checked at once.
