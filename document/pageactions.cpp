@@ -61,15 +61,22 @@ std::optional<QByteArray> PageActions::madePage(const PageOptions &options, cons
     return QByteArray::fromStdString(made.page);
 }
 
-void PageActions::compile()
+// The page for 编译成网页 and 编译到上次的网页, with the page options kept.
+bool PageActions::makePageText()
 {
     std::optional<QByteArray> page
         = madePage(m_document.pageSettings().options(), QStringLiteral("无法编译成网页：%1"),
                    QStringLiteral("写成字符引用并编译"));
     if (!page)
-        return;
+        return false;
     m_pageText = std::move(*page);
-    writeThroughDialog();
+    return true;
+}
+
+void PageActions::compile()
+{
+    if (makePageText())
+        writeThroughDialog();
 }
 
 void PageActions::writeThroughDialog()
@@ -104,12 +111,8 @@ void PageActions::compileAgain()
         compile();
         return;
     }
-    std::optional<QByteArray> page
-        = madePage(m_document.pageSettings().options(), QStringLiteral("无法编译成网页：%1"),
-                   QStringLiteral("写成字符引用并编译"));
-    if (!page)
+    if (!makePageText())
         return;
-    m_pageText = std::move(*page);
     const WriteTarget target = writeTarget(last->path);
     std::optional<QString> why = target.refusal;
     if (!why && target.reached != last->reached)

@@ -52,6 +52,7 @@ signals:
 private:
     std::optional<QByteArray> madePage(const PageOptions &options, const QString &refusal,
                                        const QString &accept);
+    bool makePageText();
     void writeThroughDialog();
     void written(const QString &path);
 

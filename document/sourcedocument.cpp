@@ -35,23 +35,6 @@ constexpr qsizetype kSourcePiece = 64 << 10;
 // hundredths of a second; more, the whole text at once.
 constexpr qsizetype kReferencesInPlace = 5000;
 
-// A recent file's path as the settings keep it: as it stands when Qt reads
-// its bytes back unchanged, else as a file address of its bytes (the
-// settings file is UTF-8 text, which cannot hold bytes that are not).
-QString recentEntry(const QString &path)
-{
-    if (qtNamesPath(path))
-        return path;
-    return QStringLiteral("file://") + QString::fromLatin1(pathBytes(path).toPercentEncoding("/"));
-}
-
-QString recentPath(const QString &entry)
-{
-    if (!entry.startsWith(u"file://"))
-        return entry;
-    return pathFromBytes(QByteArray::fromPercentEncoding(entry.mid(7).toLatin1()));
-}
-
 QString recoveryFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -321,7 +304,7 @@ void SourceDocument::openRecent(const QString &path)
     {
         AppSettings settings;
         QStringList recent = settings.recentFiles();
-        recent.removeAll(recentEntry(path));
+        recent.removeAll(storedPath(path));
         settings.setRecentFiles(recent);
     }
     emit recentFilesChanged();
@@ -593,7 +576,7 @@ QStringList SourceDocument::recentFiles() const
 {
     QStringList recent = AppSettings().recentFiles();
     for (QString &entry : recent)
-        entry = recentPath(entry);
+        entry = pathFromStored(entry);
     return recent;
 }
 
@@ -602,8 +585,8 @@ void SourceDocument::rememberRecent(const QString &path)
     {
         AppSettings settings;
         QStringList recent = settings.recentFiles();
-        recent.removeAll(recentEntry(path));
-        recent.prepend(recentEntry(path));
+        recent.removeAll(storedPath(path));
+        recent.prepend(storedPath(path));
         while (recent.size() > kRecentCount)
             recent.removeLast();
         settings.setRecentFiles(recent);

@@ -138,6 +138,20 @@ bool qtNamesPath(QStringView path)
     return true;
 }
 
+QString storedPath(const QString &path)
+{
+    if (qtNamesPath(path))
+        return path;
+    return QStringLiteral("file://") + QString::fromLatin1(pathBytes(path).toPercentEncoding("/"));
+}
+
+QString pathFromStored(const QString &stored)
+{
+    if (!stored.startsWith(u"file://"))
+        return stored;
+    return pathFromBytes(QByteArray::fromPercentEncoding(stored.mid(7).toLatin1()));
+}
+
 QString readablePath(const QString &path)
 {
     if (qtNamesPath(path))

@@ -22,6 +22,11 @@ QByteArray pathBytes(QStringView path);
 // UTF-8 (or it names one of Qt's resources).
 bool qtNamesPath(QStringView path);
 
+// A path as a UTF-8 text keeps it (a settings file): as it stands when Qt
+// reads its bytes back unchanged, else as a file address of its bytes.
+QString storedPath(const QString &path);
+QString pathFromStored(const QString &stored);
+
 // The path as a person reads it: bytes that are not UTF-8 read as GBK.
 QString readablePath(const QString &path);
 

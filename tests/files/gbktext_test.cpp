@@ -1,3 +1,4 @@
+#include "casename.h"
 #include "gbkconv.h"
 #include "files/gbktext.h"
 
@@ -447,13 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
                      QString(4096, kBad) + QStringLiteral("x"),
                      4096,
                      {{1, 1}, {1, 2}, {1, 3}}}),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    testsupport::CaseName());
 
 // A refused save: every character it refuses is counted, the first few
 // named where they stand, and each one a page can show through a character
@@ -558,13 +553,7 @@ INSTANTIATE_TEST_SUITE_P(
                      200000,
                      {{U'한', 1, 1}, {U'한', 1, 2}, {U'한', 1, 3}, {U'한', 1, 4}, {U'한', 1, 5}},
                      u"&#xD55C;"_qs.repeated(200000)}),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    testsupport::CaseName());
 
 TEST(Refused, MessageCountsAllAndNamesTheFirstFew)
 {

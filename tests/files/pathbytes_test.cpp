@@ -47,6 +47,12 @@ TEST_P(PathBytes, NamesComeBackToTheirBytes)
         EXPECT_EQ(path, QFile::decodeName(bytes));
         EXPECT_EQ(QFile::encodeName(path), bytes);
     }
+    // As the settings keep it: valid UTF-8 whatever the bytes, and the same
+    // path when read back.
+    const QString stored = tesselvo::storedPath(path);
+    EXPECT_EQ(stored == path, name.utf8);
+    EXPECT_TRUE(QUtf8StringView(stored.toUtf8()).isValidUtf8());
+    EXPECT_EQ(tesselvo::pathBytes(tesselvo::pathFromStored(stored)), bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

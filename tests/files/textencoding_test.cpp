@@ -1,3 +1,4 @@
+#include "casename.h"
 #include "gbkconv.h"
 #include "files/textencoding.h"
 
@@ -158,13 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase {"random bytes", randomBytes(1, 4096, 0), TextEncoding::Gbk},
         EncodingCase {"random bytes without zero", randomBytes(2, 100000, 1), TextEncoding::Gbk},
         EncodingCase {"random high bytes", randomBytes(3, 64, 0x80), TextEncoding::Gbk}),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    testsupport::CaseName());
 
 QString standIn(unsigned char b)
 {
@@ -280,13 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {}},
         DecodeCase {"gbk", gbk("表") + QByteArray("\xFF\0x", 3), TextEncoding::Gbk,
                     u"表"_qs + standIn(0xFF), LineEnd::Lf, 3}),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    testsupport::CaseName());
 
 // The UTF-8 bytes `text` was decoded from: stand-ins give back their bytes.
 QByteArray bytesOf(const QString &text, LineEnd lineEnd)
@@ -382,12 +371,6 @@ INSTANTIATE_TEST_SUITE_P(
         BinaryCase {"png", kPng, true},
         BinaryCase {"program", kElf, true},
         BinaryCase {"random bytes", randomBytes(5, 100000, 0), true}),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    testsupport::CaseName());
 
 } // namespace
