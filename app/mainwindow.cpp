@@ -98,12 +98,7 @@ void MainWindow::buildControls()
     m_pane->highlighter().setColouring(settings.syntaxColouring());
 
     m_stateLine = new StateLine(标签4, *m_document, this);
-    // The problem list stays off the live preview.
-    m_problems = new ProblemActions(m_pane->problems(), *m_stateLine, this, [this] {
-        const PreviewWindow *preview = m_livePreview->window();
-        return preview && preview->isVisible() ? QList<QRect> {preview->frameGeometry()}
-                                               : QList<QRect> {};
-    });
+    m_problems = new ProblemActions(m_pane->problems(), *m_stateLine, this);
     m_handbook = new HandbookOpener(this, 编辑框1, *m_document);
     m_paneFocus = new PaneFocus(this, {树型框1, 编辑框1, 列表框1});
     connect(编辑框1, &SourceEditor::sourceFileDropped, m_document, &SourceDocument::open);

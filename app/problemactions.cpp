@@ -8,17 +8,10 @@
 #include <QKeySequence>
 #include <QMenu>
 
-#include <utility>
-
 namespace tesselvo {
 
-ProblemActions::ProblemActions(ProblemList &problems, StateLine &stateLine, QWidget *owner,
-                               std::function<QList<QRect>()> avoided)
-    : QObject(owner),
-      m_problems(problems),
-      m_stateLine(stateLine),
-      m_owner(owner),
-      m_avoided(std::move(avoided))
+ProblemActions::ProblemActions(ProblemList &problems, StateLine &stateLine, QWidget *owner)
+    : QObject(owner), m_problems(problems), m_stateLine(stateLine), m_owner(owner)
 {
     connect(&m_problems, &ProblemList::changed, this,
             [this] { m_stateLine.setProblemCount(m_problems.count()); });
@@ -39,7 +32,7 @@ void ProblemActions::showList()
         m_window = new ProblemWindow(m_problems, m_owner);
         m_window->addActions(m_keys);
     }
-    m_window->showBeside(m_avoided ? m_avoided() : QList<QRect>());
+    m_window->showBeside();
 }
 
 } // namespace tesselvo

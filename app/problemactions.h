@@ -2,9 +2,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QRect>
-
-#include <functional>
 
 class QAction;
 class QMenu;
@@ -25,14 +22,11 @@ class ProblemActions : public QObject
     Q_OBJECT
 
 public:
-    // `avoided` gives the frames of the other windows the list must not
-    // cover (the live preview, while it shows).
-    ProblemActions(ProblemList &problems, StateLine &stateLine, QWidget *owner,
-                   std::function<QList<QRect>()> avoided);
+    ProblemActions(ProblemList &problems, StateLine &stateLine, QWidget *owner);
 
     // Puts 问题列表, 下一处问题 and 上一处问题 into `menu`.
     void addTo(QMenu *menu);
-    // The list, beside the owner and off the avoided windows.
+    // The list, beside the owner and off the program's other windows.
     void showList();
     ProblemWindow *window() const { return m_window; }
 
@@ -40,7 +34,6 @@ private:
     ProblemList &m_problems;
     StateLine &m_stateLine;
     QWidget *m_owner;
-    std::function<QList<QRect>()> m_avoided;
     QList<QAction *> m_keys;
     ProblemWindow *m_window = nullptr;
 };

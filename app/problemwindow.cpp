@@ -2,6 +2,7 @@
 
 #include "editor/problemlist.h"
 #include "editor/sourcehighlighter.h"
+#include "shell/toolwindowplace.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -104,75 +105,18 @@ ProblemWindow::ProblemWindow(ProblemList &problems, QWidget *owner)
     resize(kSize);
 }
 
-void ProblemWindow::showBeside(const QList<QRect> &others)
+void ProblemWindow::showBeside()
 {
     if (isVisible()) {
         raise();
         activateWindow();
         return;
     }
-    QWidget *owner = parentWidget();
-    const QRect ownerFrame = owner->frameGeometry();
-    const QRect ownerInside = owner->geometry();
-    // This window's frame is known once it is shown: the owner's stands in.
-    const QMargins frame(ownerInside.left() - ownerFrame.left(),
-                         ownerInside.top() - ownerFrame.top(),
-                         ownerFrame.right() - ownerInside.right(),
-                         ownerFrame.bottom() - ownerInside.bottom());
-    QScreen *screen = owner->screen();
-    const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), kSize * 4);
-    const QRect place = placeBeside(ownerFrame, others, room,
-                                    kSize.grownBy(frame));
-    resize(place.size().shrunkBy(frame).expandedTo(QSize(1, 1)));
-    move(place.topLeft());
+    placeToolWindow(*this, *parentWidget(), kSize, kLeast);
     show();
     raise();
     activateWindow();
     m_tree->setFocus(Qt::OtherFocusReason);
-}
-
-QRect ProblemWindow::placeBeside(const QRect &owner, const QList<QRect> &others,
-                                 const QRect &screen, QSize wanted)
-{
-    QRect taken = owner;
-    for (const QRect &r : others)
-        taken |= r;
-    const int width = std::min(wanted.width(), screen.width());
-    const int height = std::min(wanted.height(), screen.height());
-    const int rightY = std::clamp(owner.top(), screen.top(), screen.bottom() + 1 - height);
-    const int belowX = std::clamp(owner.left(), screen.left(), screen.right() + 1 - width);
-    const auto right = [&](int x) {
-        return QRect(x, rightY, std::min(width, screen.right() + 1 - x), height);
-    };
-    const auto below = [&](int y) {
-        return QRect(belowX, y, width, std::min(height, screen.bottom() + 1 - y));
-    };
-    const int leftWidth = std::min(width, owner.left() - screen.left());
-    const QRect places[] = {
-        right(owner.right() + 1),
-        right(taken.right() + 1),
-        below(owner.bottom() + 1),
-        below(taken.bottom() + 1),
-        QRect(owner.left() - leftWidth, rightY, leftWidth, height),
-    };
-    const auto free = [&](const QRect &r) {
-        if (!screen.contains(r) || r.intersects(owner))
-            return false;
-        return std::none_of(others.begin(), others.end(),
-                            [&](const QRect &other) { return r.intersects(other); });
-    };
-    for (const QRect &r : places) {
-        if (r.size() == QSize(width, height) && free(r))
-            return r;
-    }
-    for (const QRect &r : places) {
-        if (r.width() >= kLeast.width() && r.height() >= kLeast.height() && free(r))
-            return r;
-    }
-    // No room beside them: the screen's corner, small.
-    const QSize least = kLeast.boundedTo(screen.size());
-    return QRect(screen.right() + 1 - least.width(), screen.bottom() + 1 - least.height(),
-                 least.width(), least.height());
 }
 
 void ProblemWindow::showEvent(QShowEvent *event)

@@ -29,15 +29,10 @@ public:
 
     ProblemWindow(ProblemList &problems, QWidget *owner);
 
-    // Shows it, placed afresh beside the owner and off `others` (frame
-    // rectangles), or brings it to the front where it stands.
-    void showBeside(const QList<QRect> &others);
-    // Where a window of size `wanted` (frame included) goes: right of the
-    // owner, else right of the others beside it, else below them, else to
-    // the owner's left, never over any of them, whole on `screen`; shrunk
-    // as far as kLeast where no place takes it whole.
-    static QRect placeBeside(const QRect &owner, const QList<QRect> &others, const QRect &screen,
-                             QSize wanted);
+    // Shows it, placed afresh beside the owner and off the program's other
+    // windows shown (the live preview, the handbook), shrunk as far as
+    // kLeast to find room; or brings it to the front where it stands.
+    void showBeside();
 
     QTreeWidget *tree() const { return m_tree; }
 

@@ -20,8 +20,6 @@ class TestProblemWindow : public WindowTest
     Q_OBJECT
 
 private slots:
-    void placedBeside_data();
-    void placedBeside();
     void clickAndEnterTakeTheCaret();
     void causeFoldsWhatItMade();
     void nextProblemFromEitherWindow();
@@ -48,38 +46,6 @@ const QString kHead = QStringLiteral("<开始><头部><标题>网页</标题></�
 const QString kTail = QStringLiteral("</身体><结束>\n");
 
 } // namespace
-
-// Frame rectangles; the main window as the program places it (613x429 at
-// 50,50), the live preview where it opens, to its right.
-void TestProblemWindow::placedBeside_data()
-{
-    QTest::addColumn<QRect>("screen");
-    QTest::addColumn<QList<QRect>>("others");
-    QTest::addColumn<QRect>("placed");
-
-    const QRect wide(0, 0, 1920, 1080), small(0, 0, 1280, 680);
-    const QRect preview(663, 50, 600, 429);
-    QTest::newRow("right of the window") << wide << QList<QRect>() << QRect(663, 50, 460, 300);
-    QTest::newRow("right of the preview") << wide << QList<QRect> {preview}
-                                          << QRect(1263, 50, 460, 300);
-    QTest::newRow("below, the preview filling the right")
-        << QRect(0, 0, 1280, 1024) << QList<QRect> {preview} << QRect(50, 479, 460, 300);
-    QTest::newRow("below, shrunk to the screen")
-        << small << QList<QRect> {preview} << QRect(50, 479, 460, 201);
-    QTest::newRow("right, shrunk to the screen") << QRect(0, 0, 1000, 600) << QList<QRect>()
-                                                 << QRect(663, 50, 337, 300);
-    QTest::newRow("no room: the corner")
-        << QRect(50, 50, 613, 429) << QList<QRect>() << QRect(423, 339, 240, 140);
-}
-
-void TestProblemWindow::placedBeside()
-{
-    QFETCH(QRect, screen);
-    QFETCH(QList<QRect>, others);
-    QFETCH(QRect, placed);
-    const QRect owner(50, 50, 613, 429);
-    QCOMPARE(ProblemWindow::placeBeside(owner, others, screen, ProblemWindow::kSize), placed);
-}
 
 void TestProblemWindow::clickAndEnterTakeTheCaret()
 {

@@ -169,27 +169,39 @@ void TestShell::settingsUntilChosen()
 // (50, 50): a tool window goes beside it, never over it or the others.
 void TestShell::toolWindowsStandBeside_data()
 {
+    QTest::addColumn<QRect>("room");
     QTest::addColumn<QList<QRect>>("shown");
     QTest::addColumn<QSize>("wanted");
     QTest::addColumn<QRect>("placed");
+    const QRect screen(0, 0, 1280, 720), wide(0, 0, 1920, 1080);
     const QRect preview(667, 50, 613, 600);
+    // The handbook below the main window, from its left edge.
+    const QRect handbook(50, 509, 600, 400);
     QTest::newRow("right of the main window, shrunk to the screen")
-        << QList<QRect> {} << QSize(720, 520) << QRect(667, 50, 613, 520);
+        << screen << QList<QRect> {} << QSize(720, 520) << QRect(667, 50, 613, 520);
     QTest::newRow("the preview on the right: below the main window")
-        << QList<QRect> {preview} << QSize(500, 300) << QRect(50, 509, 500, 211);
+        << screen << QList<QRect> {preview} << QSize(500, 300) << QRect(50, 509, 500, 211);
+    QTest::newRow("the preview right, the handbook below: right of the preview")
+        << wide << QList<QRect> {preview, handbook} << QSize(460, 300)
+        << QRect(1284, 50, 460, 300);
+    QTest::newRow("the preview right, the handbook below: below the preview")
+        << QRect(0, 0, 1280, 1080) << QList<QRect> {preview, handbook} << QSize(460, 300)
+        << QRect(667, 654, 460, 300);
 }
 
 void TestShell::toolWindowsStandBeside()
 {
+    QFETCH(QRect, room);
     QFETCH(QList<QRect>, shown);
     QFETCH(QSize, wanted);
     QFETCH(QRect, placed);
     const QRect owner(50, 50, 613, 455);
-    const QRect room(0, 0, 1280, 720);
-    const QRect got = tesselvo::toolWindowPlace(owner, shown, wanted, QSize(320, 200), room);
+    const QRect got = tesselvo::toolWindowPlace(owner, shown, wanted, QSize(320, 160), room);
     QCOMPARE(got, placed);
     QVERIFY(room.contains(got));
     QVERIFY(!got.intersects(owner));
+    for (const QRect &other : shown)
+        QVERIFY(!got.intersects(other));
 }
 
 // Esc, or the window's close button, answers each question with the
