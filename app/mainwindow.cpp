@@ -2,6 +2,7 @@
 
 #include "app/aboutwindow.h"
 #include "app/editformatwindow.h"
+#include "app/editmenu.h"
 #include "app/handbookopener.h"
 #include "app/pageoptionsdialog.h"
 #include "app/problemactions.h"
@@ -14,7 +15,6 @@
 #include "editor/commandtree.h"
 #include "editor/completion.h"
 #include "editor/keywordnotice.h"
-#include "editor/findreplace.h"
 #include "editor/fontcolourdialog.h"
 #include "editor/sourceeditor.h"
 #include "editor/sourcehighlighter.h"
@@ -27,6 +27,7 @@
 #include "shell/blockingwindow.h"
 #include "shell/fontfallback.h"
 #include "shell/growingplaces.h"
+#include "shell/menukeys.h"
 #include "shell/panefocus.h"
 #include "shell/placedcontrols.h"
 #include "shell/platform.h"
@@ -41,7 +42,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPointer>
-#include <QShortcut>
 #include <QTextCursor>
 
 #include <optional>
@@ -192,7 +192,8 @@ void MainWindow::buildMenus()
     file->addAction(QStringLiteral("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q), this,
                     &MainWindow::close);
 
-    QMenu *edit = buildEditMenu();
+    m_editMenu = new EditMenu(编辑框1, this);
+    menuBar()->addMenu(m_editMenu);
     m_viewMenu = new ViewMenu(编辑框1, *m_sizing, this);
     menuBar()->addMenu(m_viewMenu);
 
@@ -203,73 +204,13 @@ void MainWindow::buildMenus()
     help->addAction(QStringLiteral("命令后缀"), this, &MainWindow::onShowCommandSuffixes);
     help->addAction(QStringLiteral("关于"), this, &MainWindow::onShowAbout);
 
-    // The menus' texts carry no "&", so their keys are given here.
-    const std::pair<QMenu *, int> keyed[]
-        = {{file, Qt::Key_F}, {edit, Qt::Key_E}, {m_viewMenu, Qt::Key_V}, {help, Qt::Key_H}};
-    for (const auto &[menu, key] : keyed) {
-        auto *opens = new QShortcut(QKeySequence(Qt::ALT | key), this);
-        opens->setContext(Qt::ApplicationShortcut);
-        connect(opens, &QShortcut::activated, menu, [this, menu = menu] {
-            raise();
-            activateWindow();
-            menuBar()->setActiveAction(menu->menuAction());
-        });
-    }
-    // The program's keys work from each of its windows (the preview, the
-    // handbook, the problems), not only from this one. Editing keys stay
-    // with the window that has the focus: they belong to its own fields.
-    for (QMenu *menu : {file, static_cast<QMenu *>(m_viewMenu), help}) {
-        for (QAction *action : menu->actions())
-            action->setShortcutContext(Qt::ApplicationShortcut);
-    }
-}
-
-// The editing every text editor offers. Each item works on the code editor,
-// wherever the focus stands.
-QMenu *MainWindow::buildEditMenu()
-{
-    QMenu *edit = menuBar()->addMenu(QStringLiteral("编辑"));
-    auto item = [&](const QString &text, QList<QKeySequence> keys, auto slot) {
-        QAction *action = edit->addAction(text);
-        action->setShortcuts(keys);
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
-    QAction *undo = item(QStringLiteral("撤销"), QKeySequence::keyBindings(QKeySequence::Undo),
-                         [this] { 编辑框1->undo(); });
-    // Ctrl+Y as well, as on the desktop most people learned on; nothing else
-    // in the window answers to it.
-    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
-    if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
-        redoKeys << QKeySequence(Qt::CTRL | Qt::Key_Y);
-    QAction *redo = item(QStringLiteral("重做"), redoKeys, [this] { 编辑框1->redo(); });
-    undo->setEnabled(false);
-    redo->setEnabled(false);
-    connect(编辑框1, &QPlainTextEdit::undoAvailable, undo, &QAction::setEnabled);
-    connect(编辑框1, &QPlainTextEdit::redoAvailable, redo, &QAction::setEnabled);
-    edit->addSeparator();
-    QAction *cut = item(QStringLiteral("剪切"), QKeySequence::keyBindings(QKeySequence::Cut),
-                        [this] { 编辑框1->cut(); });
-    QAction *copy = item(QStringLiteral("复制"), QKeySequence::keyBindings(QKeySequence::Copy),
-                         [this] { 编辑框1->copy(); });
-    cut->setEnabled(false);
-    copy->setEnabled(false);
-    connect(编辑框1, &QPlainTextEdit::copyAvailable, cut, &QAction::setEnabled);
-    connect(编辑框1, &QPlainTextEdit::copyAvailable, copy, &QAction::setEnabled);
-    item(QStringLiteral("粘贴"), QKeySequence::keyBindings(QKeySequence::Paste),
-         [this] { 编辑框1->paste(); });
-    item(QStringLiteral("全选"), QKeySequence::keyBindings(QKeySequence::SelectAll),
-         [this] { 编辑框1->selectAll(); });
-    edit->addSeparator();
-    item(QStringLiteral("查找…"), {QKeySequence(Qt::CTRL | Qt::Key_F)},
-         [this] { findReplace()->showFind(); });
-    item(QStringLiteral("替换…"), {QKeySequence(Qt::CTRL | Qt::Key_H)},
-         [this] { findReplace()->showReplace(); });
-    item(QStringLiteral("查找下一个"), {QKeySequence(Qt::Key_F3)},
-         [this] { findReplace()->findNext(); });
-    item(QStringLiteral("查找上一个"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)},
-         [this] { findReplace()->findPrevious(); });
-    return edit;
+    openMenusWithAlt(*this, {{file, Qt::Key_F},
+                             {m_editMenu, Qt::Key_E},
+                             {m_viewMenu, Qt::Key_V},
+                             {help, Qt::Key_H}});
+    // Editing keys stay with the window that has the focus: they belong to
+    // its own fields (the find window's, the handbook's filter).
+    keysFromEveryWindow({file, m_viewMenu, help});
 }
 
 // The notice check belongs to this window and runs while the user works;
@@ -312,8 +253,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     m_document->close();
     AppSettings().setPreviewOpen(m_livePreview->isOpen());
     m_livePreview->close();
-    if (m_findReplace)
-        m_findReplace->close();
+    m_editMenu->closeFindReplace();
     QMainWindow::closeEvent(event);
 }
 
@@ -393,9 +333,7 @@ void MainWindow::onShowAbout()
 
 FindReplaceDialog *MainWindow::findReplace()
 {
-    if (!m_findReplace)
-        m_findReplace = new FindReplaceDialog(编辑框1, this);
-    return m_findReplace;
+    return m_editMenu->findReplace();
 }
 
 } // namespace tesselvo

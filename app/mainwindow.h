@@ -13,6 +13,7 @@ class QMenu;
 namespace tesselvo {
 
 class CommandTree;
+class EditMenu;
 class FindReplaceDialog;
 class FontColourDialog;
 class HandbookOpener;
@@ -91,7 +92,6 @@ private:
     void buildControls();
     void nameForScreenReaders();
     void buildMenus();
-    QMenu *buildEditMenu();
 
     Platform &m_platform;
 
@@ -109,7 +109,7 @@ private:
     PageActions *m_pages = nullptr;
     LivePreview *m_livePreview = nullptr;
     QAction *m_livePreviewAction = nullptr;
-    FindReplaceDialog *m_findReplace = nullptr; // made when first asked for
+    EditMenu *m_editMenu = nullptr;
     HandbookOpener *m_handbook = nullptr;
     PaneFocus *m_paneFocus = nullptr;
     StateLine *m_stateLine = nullptr;
