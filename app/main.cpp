@@ -3,8 +3,7 @@
 #include "files/pathbytes.h"
 #include "shell/platform.h"
 #include "shell/qtchinese.h"
-#include "preview/webexampleview.h"
-#include "preview/webpreviewwindow.h"
+#include "preview/previewmakers.h"
 #include "document/sourcedocument.h"
 
 #include <QApplication>
@@ -106,10 +105,8 @@ int main(int argc, char **argv)
 
     tesselvo::DesktopPlatform platform;
     tesselvo::MainWindow window(platform);
-    window.setPreviewWindowMaker(
-        [&platform](QWidget *owner) { return new tesselvo::WebPreviewWindow(platform, owner); });
-    window.handbook().setExampleViewMaker(
-        [](QWidget *parent) { return new tesselvo::WebExampleView(parent); });
+    window.setPreviewWindowMaker(tesselvo::previewWindowMaker(platform));
+    window.handbook().setExampleViewMaker(tesselvo::exampleViewMaker());
     window.show();
     // Text an editor left when it ended abruptly comes first, so the named
     // file cannot be mistaken for it; both before the start-up steps towards

@@ -29,4 +29,5 @@ public:
     {
         return false;
     }
+    bool askGoAhead(QWidget *, const QString &, const QString &) override { return false; }
 };

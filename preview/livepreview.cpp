@@ -42,15 +42,16 @@ LivePreview::LivePreview(QPlainTextEdit *editor, SourceDocument &document, Platf
         }
     });
     // A folder of its own once the text is saved elsewhere: the page
-    // changes with it.
+    // changes with it, and what the person allowed for the file before
+    // does not follow it there.
     connect(&m_document, &SourceDocument::stateChanged, this, [this] {
-        if (!m_window)
-            return;
-        if (m_scriptsPath != m_document.path())
-            m_window->setScriptsAllowed(scriptsAllowed());
-        if (m_window->property("folder").toString() != folder())
+        if (m_trustedPath != m_document.path())
+            forgetTrust();
+        if (m_window && m_window->property("folder").toString() != folder())
             m_maker->makeNow();
     });
+    // Another file, or the same name read anew, is another page.
+    connect(&m_document, &SourceDocument::textReplaced, this, &LivePreview::forgetTrust);
 }
 
 LivePreview::~LivePreview() = default;
@@ -69,8 +70,16 @@ void LivePreview::open()
         m_window->setWindowFlag(Qt::Window);
         connect(m_window, &PreviewWindow::closed, this, &LivePreview::close);
         connect(m_window, &PreviewWindow::textClicked, this, &LivePreview::showInSource);
-        connect(m_window, &PreviewWindow::scriptsAllowedChosen, this, &LivePreview::rememberScripts);
-        m_window->setScriptsAllowed(scriptsAllowed());
+        connect(m_window, &PreviewWindow::scriptsAllowedChosen, this, [this](bool allowed) {
+            m_trust.scripts = allowed;
+            m_trustedPath = m_document.path();
+        });
+        connect(m_window, &PreviewWindow::webShownChosen, this, [this] {
+            m_trust.web = true;
+            m_trustedPath = m_document.path();
+        });
+        m_window->setScriptsAllowed(m_trust.scripts);
+        m_window->setWebShown(m_trust.web);
         placeWindow();
         // The person goes on writing.
         m_window->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -229,44 +238,28 @@ int LivePreview::position(std::uint64_t offset) const
     return block.position() + static_cast<int>(unit);
 }
 
-// The page's scripts run for the source files the person let them run
-// for, and for a new text only while it stays new.
-bool LivePreview::scriptsAllowed()
+// What the person allowed lasts while the file stays open, in this run
+// only: a file saved later under the same name, by anyone, is not the one
+// the person trusted.
+void LivePreview::forgetTrust()
 {
-    const QString path = m_document.path();
-    if (path != m_scriptsPath) {
-        m_scriptsPath = path;
-        m_newTextScripts = false;
-    }
-    if (path.isEmpty())
-        return m_newTextScripts;
-    return AppSettings().scriptsAllowedFor().contains(path);
-}
-
-void LivePreview::rememberScripts(bool allowed)
-{
-    const QString path = m_document.path();
-    m_scriptsPath = path;
-    if (path.isEmpty()) {
-        m_newTextScripts = allowed;
+    m_trustedPath = m_document.path();
+    if (!m_trust.scripts && !m_trust.web)
         return;
+    m_trust = {};
+    if (m_window) {
+        m_window->setScriptsAllowed(false);
+        m_window->setWebShown(false);
     }
-    AppSettings settings;
-    QStringList paths = settings.scriptsAllowedFor();
-    paths.removeAll(path);
-    if (allowed)
-        paths.prepend(path);
-    // A list for every file ever previewed would only grow.
-    constexpr int kKept = 200;
-    settings.setScriptsAllowedFor(paths.mid(0, kKept));
 }
 
 // Relative addresses lead where the source file stands; a new text's lead
-// to the documents folder.
+// nowhere, for a page pasted in from elsewhere would show the documents
+// folder's files.
 QString LivePreview::folder() const
 {
     const QString path = m_document.path();
-    return path.isEmpty() ? m_platform.documentsFolder() : QFileInfo(path).absolutePath();
+    return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
 }
 
 } // namespace tesselvo

@@ -63,8 +63,7 @@ private:
     std::uint64_t sourceOffset(int position) const;
     int position(std::uint64_t sourceOffset) const;
     QString folder() const;
-    bool scriptsAllowed();
-    void rememberScripts(bool allowed);
+    void forgetTrust();
 
     QPlainTextEdit *m_editor;
     SourceDocument &m_document;
@@ -76,8 +75,14 @@ private:
     QTimer *m_follow = nullptr;
     bool m_caretMovedForPage = false; // since the page shown was asked for
     std::unique_ptr<LivePage> m_shown;
-    QString m_scriptsPath; // the source file the scripts' choice was told for
-    bool m_newTextScripts = false; // chosen for a text not saved yet
+    // What the person let the open file's page do; kept for no other file.
+    struct Trust
+    {
+        bool scripts = false; // 运行网页里的脚本
+        bool web = false; // 显示 what it shows from the web
+    };
+    Trust m_trust;
+    QString m_trustedPath; // the file it was given for
 };
 
 } // namespace tesselvo

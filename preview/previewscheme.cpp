@@ -1,6 +1,7 @@
 #include "preview/previewscheme.h"
 
 #include "preview/previewfiles.h"
+#include "preview/webcopies.h"
 
 #include <QBuffer>
 #include <QLoggingCategory>
@@ -14,26 +15,31 @@ const QByteArray PreviewSchemeHandler::kScheme = QByteArrayLiteral("tesselvo-pre
 namespace {
 
 constexpr char16_t kHost[] = u"page";
+constexpr char16_t kWebHost[] = u"web";
 
 } // namespace
 
 PreviewSchemeHandler::PreviewSchemeHandler(QObject *parent)
-    : QWebEngineUrlSchemeHandler(parent), m_files(new PreviewFiles(this))
+    : QWebEngineUrlSchemeHandler(parent), m_files(new PreviewFiles(this)),
+      m_web(new WebCopies(this))
 {}
 
 // Each page and file of the scheme is an origin of its own, as a browser
 // treats files opened from disk: the page shows the folder's pictures,
 // sounds and pages in frames, but its scripts cannot read any of them (no
 // XMLHttpRequest or fetch of a file, no frame's document, no picture's
-// pixels). No page from the web can load them either, while the preview's
-// own page may still show pictures from the web.
+// pixels). The scheme takes no part in CORS, so no answer of it is ever
+// open to a script: a script or style of the folder runs or applies, but
+// its words stay closed (its errors read "Script error.", its rules cannot
+// be listed), and no module (a script's, JSON's or a style's) loads at all.
+// No page from the web can load them either.
 void PreviewSchemeHandler::registerScheme()
 {
     if (QWebEngineUrlScheme::schemeByName(kScheme).name() == kScheme)
         return;
     QWebEngineUrlScheme scheme(kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::NoAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
+    scheme.setFlags(QWebEngineUrlScheme::NoAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
     // The pictures the scheme serves do not taint a canvas as pictures of
     // another origin do (the engine leaves that to the web's own schemes),
@@ -43,6 +49,17 @@ void PreviewSchemeHandler::registerScheme()
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--disable-reading-from-canvas"))
         flags.append(" --disable-reading-from-canvas");
+    // WebCodecs reads a picture's pixels without a canvas (a VideoFrame
+    // made of a picture copies them out); the modules of JSON and of styles
+    // read a file whole. None is needed to show a page.
+    constexpr char kOff[] = "--disable-blink-features=";
+    constexpr char kFeatures[] = "WebCodecs,JSONModules,CSSModules";
+    if (!flags.contains(kFeatures)) {
+        if (flags.contains(kOff))
+            flags.replace(kOff, QByteArray(kOff) + kFeatures + ',');
+        else
+            flags.append(QByteArray(" ") + kOff + kFeatures);
+    }
     // The engine's own log (a machine without a graphics card has it print
     // errors about it) is not the person's business; fatal errors still
     // show, and QTWEBENGINE_CHROMIUM_FLAGS can ask for more.
@@ -61,6 +78,55 @@ QUrl PreviewSchemeHandler::pageUrl()
     url.setHost(QString::fromUtf16(kHost));
     url.setPath(QStringLiteral("/"));
     return url;
+}
+
+QString PreviewSchemeHandler::webCopiesHost()
+{
+    return QString::fromUtf16(kWebHost);
+}
+
+QUrl PreviewSchemeHandler::webCopyUrl(const QUrl &web)
+{
+    QUrl copy;
+    copy.setScheme(QString::fromLatin1(kScheme));
+    copy.setHost(webCopiesHost());
+    copy.setPath(QLatin1Char('/') + web.scheme().toLower() + QLatin1Char('/')
+                     + web.authority(QUrl::FullyEncoded) + web.path(QUrl::FullyEncoded),
+                 QUrl::StrictMode);
+    copy.setQuery(web.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return copy;
+}
+
+QUrl PreviewSchemeHandler::webUrl(const QUrl &copy)
+{
+    if (copy.scheme().toLatin1() != kScheme || copy.host() != webCopiesHost())
+        return QUrl();
+    const QString path = copy.path(QUrl::FullyEncoded);
+    const qsizetype schemeEnd = path.indexOf(QLatin1Char('/'), 1);
+    if (schemeEnd < 0)
+        return QUrl();
+    const QString scheme = path.mid(1, schemeEnd - 1);
+    if (scheme != u"http" && scheme != u"https")
+        return QUrl();
+    const qsizetype authorityEnd = path.indexOf(QLatin1Char('/'), schemeEnd + 1);
+    QString address = scheme + QStringLiteral("://")
+        + (authorityEnd < 0 ? path.mid(schemeEnd + 1) : path.mid(schemeEnd + 1, authorityEnd - schemeEnd - 1))
+        + (authorityEnd < 0 ? QStringLiteral("/") : path.mid(authorityEnd));
+    if (copy.hasQuery())
+        address += QLatin1Char('?') + copy.query(QUrl::FullyEncoded);
+    const QUrl web(address, QUrl::StrictMode);
+    return web.isValid() && !web.host().isEmpty() ? web : QUrl();
+}
+
+void PreviewSchemeHandler::setWeb(bool shown, bool mayFetch)
+{
+    m_webShown = shown;
+    m_webFetched = shown && mayFetch;
+}
+
+void PreviewSchemeHandler::forgetWeb()
+{
+    m_web->clear();
 }
 
 void PreviewSchemeHandler::setPage(const QByteArray &page, const QByteArray &contentType)
@@ -86,6 +152,15 @@ void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         return;
     }
     const QUrl url = job->requestUrl();
+    if (url.host() == webCopiesHost()) {
+        const QUrl web = webUrl(url);
+        if (!m_webShown || !web.isValid()) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        m_web->serve(job, web, m_webFetched);
+        return;
+    }
     if (url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment) == pageUrl()) {
         auto *buffer = new QBuffer(job);
         buffer->setData(m_page);

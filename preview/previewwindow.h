@@ -32,6 +32,9 @@ public:
     // Whether the page's own scripts run (运行网页里的脚本). They do not
     // until the person says so, for a page may come from anyone.
     virtual void setScriptsAllowed(bool allowed) = 0;
+    // Whether what the page shows from the web is shown (显示). It is not
+    // until the person says so, for a host learns when it is asked.
+    virtual void setWebShown(bool shown) = 0;
 
 signals:
     // A person clicked on the text at `place`.
@@ -40,6 +43,8 @@ signals:
     void closed();
     // The person let the page's scripts run, or stopped them.
     void scriptsAllowedChosen(bool allowed);
+    // The person let what the page shows from the web be shown.
+    void webShownChosen();
 };
 
 } // namespace tesselvo

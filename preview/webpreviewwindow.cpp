@@ -85,13 +85,53 @@ constexpr char kScript[] = R"JS(
         }
         console.log(token + JSON.stringify({text: k, occurrence: occurrence}));
     }, true);
+    // Whether the element is drawn where it stands: not hidden, not see-
+    // through, up to the link that holds it.
+    function seen(element, link) {
+        for (let e = element; e; e = e.parentElement) {
+            const style = getComputedStyle(e);
+            if (style.visibility !== 'visible' || Number(style.opacity) < 0.1)
+                return false;
+            if (e === link)
+                break;
+        }
+        return true;
+    }
+    function inside(box, x, y) {
+        return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
+    }
+    // Whether the point lies on the link's own drawn text or picture: a
+    // link laid over the page, empty or see-through, catches every click
+    // meant for the page's text.
+    function onLinkAt(link, x, y) {
+        const under = document.elementFromPoint(x, y);
+        if (link.localName === 'area')
+            return !!under && under.localName === 'img' && seen(under, under);
+        if (under && link.contains(under) && ['img', 'svg', 'video', 'canvas', 'input'].includes(under.localName))
+            return seen(under, link);
+        const range = document.caretRangeFromPoint(x, y);
+        if (!range || range.startContainer.nodeType !== Node.TEXT_NODE || !link.contains(range.startContainer))
+            return false;
+        const text = range.startContainer;
+        if (!text.parentElement || !seen(text.parentElement, link))
+            return false;
+        const alpha = getComputedStyle(text.parentElement).color.match(/^rgba\(.*,\s*([\d.]+)\)$/);
+        if (alpha && Number(alpha[1]) < 0.1)
+            return false;
+        const whole = document.createRange();
+        whole.selectNodeContents(text);
+        for (const box of whole.getClientRects())
+            if (inside(box, x, y))
+                return true;
+        return false;
+    }
     // A link a person follows, once the page's own handlers have let it
     // be: the preview itself goes nowhere.
     window.addEventListener('click', function (event) {
         if (!event.isTrusted || event.defaultPrevented || event.button !== 0 || !event.target.closest)
             return;
         const link = event.target.closest('a[href], area[href]');
-        if (link)
+        if (link && onLinkAt(link, event.clientX, event.clientY))
             console.log(token + JSON.stringify({link: link.href}));
     });
     window.tesselvoShowText = function (k, occurrence) {
@@ -212,7 +252,9 @@ WebPreviewWindow::WebPreviewWindow(Platform &platform, QWidget *parent)
     m_profile = new QWebEngineProfile(this);
     m_scheme = new PreviewSchemeHandler(this);
     m_profile->installUrlSchemeHandler(PreviewSchemeHandler::kScheme, m_scheme);
-    m_profile->setUrlRequestInterceptor(new PreviewRequests(m_profile));
+    m_requests = new PreviewRequests(m_profile);
+    m_profile->setUrlRequestInterceptor(m_requests);
+    connect(m_requests, &PreviewRequests::heldChanged, this, &WebPreviewWindow::showHeld);
     QWebEngineSettings *settings = m_profile->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
@@ -269,7 +311,7 @@ WebPreviewWindow::WebPreviewWindow(Platform &platform, QWidget *parent)
     connect(m_answerWait, &QTimer::timeout, this, &WebPreviewWindow::checkAnswer);
     // A page that goes on moving may never say it has finished.
     connect(m_page, &QWebEnginePage::loadProgress, this, [this](int progress) {
-            if (progress == 100)
+        if (progress == 100)
             onLoaded();
     });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
@@ -286,12 +328,30 @@ WebPreviewWindow::WebPreviewWindow(Platform &platform, QWidget *parent)
     m_scripts = new QCheckBox(QStringLiteral("运行网页里的脚本"), this);
     m_scripts->setObjectName(QStringLiteral("运行脚本"));
     m_scripts->setToolTip(QStringLiteral(
-        "网页里的脚本（<script> 和 onclick 等）只在勾选时运行。"
-        "即使运行，它们也读不到文件夹里的文件，也不能向外发送任何东西。"));
-    connect(m_scripts, &QCheckBox::toggled, this, [this](bool allowed) {
-        applyScripts(allowed);
-        emit scriptsAllowedChosen(allowed);
+        "网页里的脚本（<script> 和 onclick 等）只在勾选时运行，只对这个打开的文件有效。"
+        "运行时，它们读不到文件夹里文件的内容，也不能向外发送任何东西，网上的东西也不显示。"));
+    // Only a click of the person's reaches it: a key meant for the page
+    // (a Tab past its last field, then a space) would tick it.
+    m_scripts->setFocusPolicy(Qt::NoFocus);
+    connect(m_scripts, &QCheckBox::clicked, this, &WebPreviewWindow::onScriptsClicked);
+    m_webHeld = new QLabel(this);
+    m_webHeld->setObjectName(QStringLiteral("网上的东西"));
+    m_webHeld->setWordWrap(true);
+    m_showWeb = new QPushButton(QStringLiteral("显示"), this);
+    m_showWeb->setObjectName(QStringLiteral("显示网上的东西"));
+    m_showWeb->setFocusPolicy(Qt::NoFocus);
+    m_showWeb->setToolTip(QStringLiteral(
+        "显示网页里来自网上的图片、样式和框架。它们只取一次：之后修改网页，预览不再向网上要任何东西。"
+        "网上的字体从不载入。"));
+    connect(m_showWeb, &QPushButton::clicked, this, [this] {
+        setWebShown(true);
+        emit webShownChosen();
     });
+    auto *webRow = new QHBoxLayout;
+    webRow->addWidget(m_webHeld, 1);
+    webRow->addWidget(m_showWeb);
+    m_webHeld->hide();
+    m_showWeb->hide();
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("说明"));
     m_note->setWordWrap(true);
@@ -319,6 +379,7 @@ WebPreviewWindow::WebPreviewWindow(Platform &platform, QWidget *parent)
     auto *bar = new QVBoxLayout;
     bar->setContentsMargins(6, 0, 6, 0);
     bar->addWidget(m_scripts);
+    bar->addLayout(webRow);
     bar->addWidget(m_note);
     bar->addWidget(m_event);
     bar->addLayout(failureRow);
@@ -367,6 +428,7 @@ void WebPreviewWindow::load()
     m_shown = true;
     m_loading = true;
     m_loadWait->start();
+    m_requests->startCounting();
     if (m_scripts->isChecked()) {
         // A process held by a script that never ends takes no new page:
         // it is asked whether it still answers.
@@ -417,6 +479,7 @@ void WebPreviewWindow::dropUnanswering()
         m_scripts->setChecked(false);
     }
     applyScripts(false);
+    emit scriptsAllowedChosen(false);
     setEvent(QStringLiteral("网页里的脚本 %1 秒没有响应（可能在无休止地运行），"
                             "预览已结束它并停止运行脚本。")
                  .arg(kAnswerWaitMs / 1000));
@@ -460,15 +523,78 @@ void WebPreviewWindow::setScriptsAllowed(bool allowed)
     applyScripts(allowed);
 }
 
+// A person's click on the tick: letting the scripts run is asked once,
+// naming what they may then do; stopping them is not.
+void WebPreviewWindow::onScriptsClicked(bool allowed)
+{
+    if (allowed
+        && !m_platform.askGoAhead(
+            this,
+            QStringLiteral(
+                "运行这个网页里的脚本吗？\n\n"
+                "只在你信任写这个网页的人时才运行。运行后，脚本可以改变网页显示的一切，"
+                "读到网页本身，也就是你在编辑框里写的文字，"
+                "可以运行文件夹里的 .js 文件，显示文件夹里的图片和声音，"
+                "但读不到文件夹里任何文件的内容。"
+                "运行脚本时，预览不向网上要任何东西，所以脚本什么也发送不出去，网上的图片也不显示。\n\n"
+                "这只对现在打开的这个文件有效：关闭它或打开别的文件后，要重新勾选。"),
+            QStringLiteral("运行脚本"))) {
+        const QSignalBlocker quiet(m_scripts);
+        m_scripts->setChecked(false);
+        return;
+    }
+    applyScripts(allowed);
+    emit scriptsAllowedChosen(allowed);
+}
+
 // The page is loaded again, with or without its scripts from the start.
 void WebPreviewWindow::applyScripts(bool allowed)
 {
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, allowed);
+    applyWeb();
     if (!m_shown)
         return;
     m_waiting = true;
     if (!m_loading)
         load();
+}
+
+void WebPreviewWindow::setWebShown(bool shown)
+{
+    if (m_webShown == shown)
+        return;
+    m_webShown = shown;
+    if (!shown)
+        m_scheme->forgetWeb();
+    applyWeb();
+    if (!m_shown)
+        return;
+    m_waiting = true;
+    if (!m_loading)
+        load();
+}
+
+// What reaches the web follows the two choices: nothing while the page's
+// scripts run, copies once the person said so, else nothing.
+void WebPreviewWindow::applyWeb()
+{
+    const bool scripts = m_scripts->isChecked();
+    m_requests->setChoices({scripts, m_webShown});
+    m_scheme->setWeb(m_webShown, !scripts);
+    showHeld(m_requests->held());
+}
+
+void WebPreviewWindow::showHeld(int count)
+{
+    const bool scripts = m_scripts->isChecked();
+    if (count > 0) {
+        m_webHeld->setText(
+            QStringLiteral("网页里有 %1 个来自网上的东西没有显示").arg(count)
+            + (scripts ? QStringLiteral("：运行网页里的脚本时，预览不向网上要任何东西。")
+                       : QStringLiteral("。")));
+    }
+    m_webHeld->setVisible(count > 0);
+    m_showWeb->setVisible(count > 0 && !scripts && !m_webShown);
 }
 
 void WebPreviewWindow::closeEvent(QCloseEvent *event)
@@ -538,8 +664,16 @@ void WebPreviewWindow::reload()
 void WebPreviewWindow::openLink(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
+    // Asked first, with the whole address: a page may make any text or
+    // picture look like something else.
     if (scheme == u"http" || scheme == u"https" || scheme == u"mailto") {
-        if (url.isValid())
+        if (!url.isValid())
+            return;
+        const QString address = url.toString(QUrl::FullyEncoded);
+        const QString question = scheme == u"mailto"
+            ? QStringLiteral("用邮件程序打开 %1？").arg(address)
+            : QStringLiteral("在浏览器中打开 %1？").arg(address);
+        if (m_platform.askGoAhead(this, question, QStringLiteral("打开")))
             m_platform.openUrl(url);
         return;
     }

@@ -16,6 +16,7 @@ namespace tesselvo {
 
 class Platform;
 class PreviewPage;
+class PreviewRequests;
 class PreviewSchemeHandler;
 
 // 网页预览: the live preview drawn by the browser engine (Qt WebEngine). It
@@ -24,8 +25,10 @@ class PreviewSchemeHandler;
 // anyone, so it is held as a browser holds a file opened from disk, and
 // more: its scripts run only when the person says so, it cannot read the
 // folder's files as data (PreviewSchemeHandler), nothing it does sends
-// anything out (PreviewRequests), and only a person's own click leads to
-// the source or opens a link. The engine draws in a process of its own:
+// anything out and nothing of the web is fetched until the person says so
+// (PreviewRequests), and only a person's own click on a link's drawn text
+// or picture leads to the source or, once the person has seen the address,
+// opens a link. The engine draws in a process of its own:
 // when that process dies the window says so and offers to load the page
 // again; when it stops answering while scripts run, it is ended and the
 // page shown again without them.
@@ -46,6 +49,7 @@ public:
     void showText(const PageTextPlace &place) override;
     void setNote(const QString &note) override;
     void setScriptsAllowed(bool allowed) override;
+    void setWebShown(bool shown) override;
 
     QWebEngineView *view() const { return m_view; }
 
@@ -58,7 +62,10 @@ private:
     void reload();
     void onLoaded();
     void load();
+    void onScriptsClicked(bool allowed);
     void applyScripts(bool allowed);
+    void applyWeb();
+    void showHeld(int count);
     void checkAnswer();
     void dropUnanswering();
     void onConsoleMessage(const QString &message);
@@ -72,8 +79,12 @@ private:
     QWebEngineProfile *m_profile = nullptr;
     PreviewSchemeHandler *m_scheme = nullptr;
     PreviewPage *m_page = nullptr;
+    PreviewRequests *m_requests = nullptr;
     QWebEngineView *m_view = nullptr;
     QCheckBox *m_scripts = nullptr;
+    QLabel *m_webHeld = nullptr; // what the page shows from the web, held back
+    QPushButton *m_showWeb = nullptr;
+    bool m_webShown = false;
     QLabel *m_note = nullptr;
     QLabel *m_event = nullptr; // what the window itself did and why
     QLabel *m_failure = nullptr;

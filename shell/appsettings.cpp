@@ -20,6 +20,8 @@ constexpr char16_t kPageFolderKey[] = u"folders/page";
 constexpr char16_t kFileDialogSizeKey[] = u"dialogs/fileSize";
 constexpr char16_t kPreviewGeometryKey[] = u"preview/geometry";
 constexpr char16_t kPreviewOpenKey[] = u"preview/open";
+// Files whose page's scripts were let run, as settings files of earlier
+// runs may hold them: trust no longer outlives a run, and is forgotten.
 constexpr char16_t kScriptsForKey[] = u"preview/scriptsFor";
 constexpr char16_t kLastPagesKey[] = u"pages/last";
 constexpr char16_t kWrapLinesKey[] = u"view/wrapLines";
@@ -129,6 +131,7 @@ bool AppSettings::previewOpen() const
 void AppSettings::setPreviewOpen(bool open)
 {
     m_store->setValue(kPreviewOpenKey, open);
+    m_store->remove(kScriptsForKey);
 }
 
 QByteArray AppSettings::previewGeometry() const
@@ -139,16 +142,6 @@ QByteArray AppSettings::previewGeometry() const
 void AppSettings::setPreviewGeometry(const QByteArray &geometry)
 {
     m_store->setValue(kPreviewGeometryKey, geometry);
-}
-
-QStringList AppSettings::scriptsAllowedFor() const
-{
-    return m_store->value(kScriptsForKey).toStringList();
-}
-
-void AppSettings::setScriptsAllowedFor(const QStringList &paths)
-{
-    m_store->setValue(kScriptsForKey, paths);
 }
 
 QList<AppSettings::LastPage> AppSettings::lastPages() const

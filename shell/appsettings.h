@@ -77,10 +77,6 @@ public:
     bool previewOpen() const;
     void setPreviewOpen(bool open);
     void setPreviewGeometry(const QByteArray &geometry);
-    // The source files whose page may run its own scripts in the preview,
-    // the latest choice first.
-    QStringList scriptsAllowedFor() const;
-    void setScriptsAllowedFor(const QStringList &paths);
 
     // 文件 → 编译到上次的网页: for each source file, the page last written
     // for it and the file that write reached (through a link, if the page's

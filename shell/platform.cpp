@@ -219,4 +219,15 @@ bool DesktopPlatform::askCharacterReferences(QWidget *parent, const QString &tex
     return box.clickedButton() == write;
 }
 
+bool DesktopPlatform::askGoAhead(QWidget *parent, const QString &text, const QString &accept)
+{
+    QMessageBox box(QMessageBox::Question, programCaption(), text, QMessageBox::NoButton, parent);
+    QPushButton *go = box.addButton(accept, QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == go;
+}
+
 } // namespace tesselvo

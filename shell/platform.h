@@ -66,6 +66,11 @@ public:
     // references and go on: `accept` ("写成字符引用并保存", true) or 取消.
     virtual bool askCharacterReferences(QWidget *parent, const QString &text,
                                         const QString &accept) = 0;
+
+    // Asks before something only the person may decide (a page's scripts
+    // let run, an address handed to the browser): `accept` (true) or 取消.
+    // 取消 is the default, so that a key meant for the page says no.
+    virtual bool askGoAhead(QWidget *parent, const QString &text, const QString &accept) = 0;
 };
 
 // Hides the name completers' lists of a dialog that has closed, now and
@@ -89,6 +94,7 @@ public:
     bool askOpenAnyway(QWidget *parent, const QString &text) override;
     bool askCharacterReferences(QWidget *parent, const QString &text,
                                 const QString &accept) override;
+    bool askGoAhead(QWidget *parent, const QString &text, const QString &accept) override;
 };
 
 } // namespace tesselvo

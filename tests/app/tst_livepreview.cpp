@@ -14,6 +14,7 @@
 #include "windowtest.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
@@ -113,6 +114,10 @@ private slots:
     void namesThatAreNotUtf8();
     void linksGoOnlyWhereTheyMay();
     void scriptsRunOnlyWhenAllowed();
+    void scriptsReadAndSendNothing();
+    void theWebWaitsForThePerson();
+    void aNewTextHasNoFolder();
+    void linksOpenOnlyFromTheirOwnDrawing();
     void onlyAPersonsClickLeadsToTheSource();
     void followsWhateverThePageDoes();
     void followsTheCaret();
@@ -242,8 +247,10 @@ void TestLivePreview::allowScripts()
 {
     auto *box = window->livePreview().window()->findChild<QCheckBox *>(QStringLiteral("运行脚本"));
     QVERIFY(box && box->isVisible() && !box->isChecked());
+    platform->goAheadAnswers = {true};
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     QVERIFY(box->isChecked());
+    QVERIFY(platform->goAheadAnswers.isEmpty());
     // The page's own world answers nothing until the page is in again.
     QVERIFY(QTest::qWaitFor([&] { return pageJs("document.readyState").toString() == "complete"; }, 20000));
 }
@@ -632,8 +639,8 @@ window.addEventListener('load', () => {
         try { const w = new Worker(URL.createObjectURL(new Blob([source]))); w.onmessage = e => note('worker canvas', e.data);
               w.onerror = () => note('worker canvas', 'refused'); w.postMessage(b, [b]); } catch (e) { note('worker canvas', 'refused'); }
     }, () => note('worker canvas', 'refused'));
-    { const c2 = document.createElement('canvas').getContext('2d'); c2.drawImage(document.getElementById('web'), 0, 0);
-      try { note('web canvas', c2.getImageData(0, 0, 1, 1).data.join(',')); } catch (e) { note('web canvas', 'refused'); } }
+    try { const c2 = document.createElement('canvas').getContext('2d'); c2.drawImage(document.getElementById('web'), 0, 0);
+          note('web canvas', c2.getImageData(0, 0, 1, 1).data.join(',')); } catch (e) { note('web canvas', 'refused'); }
     note('done', 1);
 });
 )JS")
@@ -676,12 +683,11 @@ window.addEventListener('load', () => {
                  qPrintable(channel + QStringLiteral(": ") + pageJs("window.results").toMap().value(channel).toString()));
     for (auto it = results.cbegin(); it != results.cend(); ++it)
         QVERIFY2(!it.value().toString().contains(QStringLiteral("CANARY")), qPrintable(it.key()));
-    // Shown all the same: the folder's picture and page, a picture from the web.
+    // Shown all the same: the folder's picture and page; nothing of the
+    // web while the page's scripts run.
     QCOMPARE(js("document.getElementById('picture').naturalWidth").toInt(), 40);
-    QCOMPARE(js("document.getElementById('web').naturalWidth").toInt(), 8);
-    QVERIFY(!server.requests.isEmpty());
-    for (const QByteArray &request : server.requests)
-        QCOMPARE(request, QByteArray("GET /picture.png HTTP/1.1"));
+    QCOMPARE(js("document.getElementById('web').naturalWidth").toInt(), 0);
+    QVERIFY2(server.requests.isEmpty(), server.requests.join('\n').constData());
     QVERIFY(!stun.hasPendingDatagrams());
 }
 
@@ -728,18 +734,34 @@ void TestLivePreview::linksGoOnlyWhereTheyMay()
     auto *event = window->livePreview().window()->findChild<QLabel *>(QStringLiteral("提示"));
     for (const Link &link : links) {
         platform->openedUrls.clear();
+        platform->goAheadQuestions.clear();
+        platform->goAheadAnswers = {true};
         event->clear();
         clickAt(pointOf(QStringLiteral("#") + QLatin1String(link.id)));
         if (link.opened.isEmpty()) {
             QTRY_VERIFY2(!event->text().isEmpty(), link.id);
             QVERIFY2(event->text().startsWith(QStringLiteral("没有打开链接")), qPrintable(event->text()));
+            QVERIFY(platform->goAheadQuestions.isEmpty());
         } else {
             QTRY_COMPARE(platform->openedUrls.size(), 1);
             QCOMPARE(platform->openedUrls[0], link.opened);
+            // Only once the person has seen the whole address.
+            QCOMPARE(platform->goAheadQuestions.size(), 1);
+            QVERIFY2(platform->goAheadQuestions[0].contains(link.opened.toString() + QStringLiteral("？ [打开]")),
+                     qPrintable(platform->goAheadQuestions[0]));
         }
         QCOMPARE(platform->openedUrls.size(), link.opened.isEmpty() ? 0 : 1);
         QCOMPARE(page()->url(), tesselvo::PreviewSchemeHandler::pageUrl());
     }
+    // 取消: nothing is opened.
+    platform->openedUrls.clear();
+    platform->goAheadQuestions.clear();
+    platform->goAheadAnswers.clear();
+    clickAt(pointOf("#web"));
+    QTRY_COMPARE(platform->goAheadQuestions.size(), 1);
+    QVERIFY(platform->goAheadQuestions[0].startsWith(QStringLiteral("在浏览器中打开 https://example.org/x？")));
+    QTest::qWait(200);
+    QVERIFY(platform->openedUrls.isEmpty());
     // The folder's page, in the preview, until the source changes.
     QVERIFY(waitForLoad([&] { clickAt(pointOf("#near")); }));
     QCOMPARE(js("document.getElementById('next').textContent").toString(), QStringLiteral("NEXT"));
@@ -750,36 +772,245 @@ void TestLivePreview::linksGoOnlyWhereTheyMay()
     QCOMPARE(js("document.getElementById('near').textContent").toString(), QStringLiteral("下一页"));
 }
 
-// The page's scripts run only when the person lets them, for that source
-// file, in this run and the next.
+// The page's scripts run only when the person lets them: a click on the
+// tick, and a question answered. Keys meant for the page never reach the
+// tick (a form whose second field is only drawn: Tab leaves the page), and
+// the leave lasts while the file stays open, never for another file under
+// its name.
 void TestLivePreview::scriptsRunOnlyWhenAllowed()
 {
-    const QString page = QStringLiteral("<开始><身体><p id=x>静</p>"
-                                        "<script>document.getElementById('x').textContent = '动';</script>"
-                                        "</身体><结束>");
+    const QString page = QStringLiteral(
+        "<开始><身体><form><input id=first> <span id=second style=\"display:inline-block;"
+        "border:1px solid gray;width:12em;height:1.2em\"></span></form><p id=x>静</p>"
+        "<script>document.getElementById('x').textContent = '动';</script></身体><结束>");
     const QString first = writeSource(page);
     openPreview();
-    auto *box = window->livePreview().window()->findChild<QCheckBox *>(QStringLiteral("运行脚本"));
+    auto *preview = window->livePreview().window();
+    auto *box = preview->findChild<QCheckBox *>(QStringLiteral("运行脚本"));
+    QCOMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("静"));
+    preview->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(preview));
+    clickAt(pointOf("#first"));
+    QTRY_COMPARE(js("document.activeElement.id").toString(), QStringLiteral("first"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Zhang"));
+    QTRY_COMPARE(js("document.getElementById('first').value").toString(), QStringLiteral("Zhang"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::qWait(300);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" San Li "));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::qWait(500);
+    QVERIFY(!box->isChecked());
+    QVERIFY(platform->goAheadQuestions.isEmpty());
+    QCOMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("静"));
+
+    // A click asks, naming what the scripts may do; 取消 leaves them off.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    QCOMPARE(platform->goAheadQuestions.size(), 1);
+    for (const char *said : {"运行这个网页里的脚本吗", "编辑框里写的文字", "读不到文件夹里任何文件的内容",
+                             "不向网上要任何东西", "只对现在打开的这个文件有效"})
+        QVERIFY2(platform->goAheadQuestions[0].contains(QString::fromUtf8(said)), said);
+    QVERIFY(!box->isChecked());
+    QTest::qWait(300);
     QCOMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("静"));
     allowScripts();
     QTRY_COMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("动"));
-    // Another source file: not unless allowed for it.
+
+    // Another file, and the first opened again: not unless allowed anew.
     const QString second = QDir(folder).filePath(QStringLiteral("另一页.rrr"));
     QVERIFY(QFile::copy(first, second));
     QVERIFY(waitForLoad([&] { window->document().open(second); }));
     QVERIFY(!box->isChecked());
     QCOMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("静"));
-    // Back to the first, in a later run.
-    window->livePreview().close();
-    delete window;
-    window = new tesselvo::MainWindow(*platform);
-    window->setPreviewWindowMaker([this](QWidget *owner) { return new WebPreviewWindow(*platform, owner); });
-    window->show();
-    window->document().open(first);
-    openPreview();
-    box = window->livePreview().window()->findChild<QCheckBox *>(QStringLiteral("运行脚本"));
-    QVERIFY(box->isChecked());
+    QVERIFY(waitForLoad([&] { window->document().open(first); }));
+    QVERIFY(!box->isChecked());
+    QCOMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("静"));
+    // Allowed, then another file lands under its name and is opened.
+    allowScripts();
     QTRY_COMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("动"));
+    QVERIFY(QFile::remove(first));
+    QVERIFY(QFile::copy(second, first));
+    QVERIFY(waitForLoad([&] { window->document().open(first); }));
+    QVERIFY(!box->isChecked());
+    QCOMPARE(js("document.getElementById('x').textContent").toString(), QStringLiteral("静"));
+}
+
+// A page whose scripts run, with every way a review found to read the
+// folder's files or the person's typing and send them to a host: the host
+// gets nothing at all, not even a connection, and no file's words reach the
+// page's scripts.
+void TestLivePreview::scriptsReadAndSendNothing()
+{
+    writeFile(QStringLiteral("data.json"), "{\"secret\": \"CANARY-JSON\"}");
+    writeFile(QStringLiteral("style.css"), ".CANARY-CSS { color: red }");
+    writeFile(QStringLiteral(".env"), "TOKEN CANARY-ENV");
+    writeFile(QStringLiteral("pin.txt"), "MyBankPassword:CANARY-PIN");
+    writeFile(QStringLiteral("sub/lib.js"), "var fromLib = 'lib';");
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(QDir(folder).filePath(QStringLiteral("图.png"))));
+    RecordingServer server;
+    QVERIFY(server.isListening());
+    const QString script = QStringLiteral(R"JS(
+window.results = {};
+function note(name, value) {
+    results[name] = String(value);
+    new Image().src = '%1?' + encodeURIComponent(name + '=' + value);
+}
+window.addEventListener('error', e => { if (e instanceof ErrorEvent) note('error ' + Object.keys(results).length, e.message); }, true);
+import('./data.json', {assert: {type: 'json'}}).then(m => note('json', JSON.stringify(m.default)), () => note('json', 'refused'));
+import('./style.css', {assert: {type: 'css'}}).then(m => note('css module', [...m.default.cssRules].map(r => r.cssText).join()), () => note('css module', 'refused'));
+import('./sub/lib.js').then(() => note('js module', 'loaded'), () => note('js module', 'refused'));
+window.addEventListener('load', () => {
+    for (const sheet of document.styleSheets)
+        try { note('css rules', [...sheet.cssRules].map(r => r.cssText).join()); } catch (e) { note('css rules', 'refused'); }
+    note('VideoFrame', typeof VideoFrame);
+    try { const f = new VideoFrame(document.getElementById('picture'), {timestamp: 0});
+          const b = new Uint8Array(f.allocationSize()); f.copyTo(b).then(() => note('pixels', b.join(',')), () => note('pixels', 'refused')); }
+    catch (e) { note('pixels', 'refused'); }
+    setInterval(() => note('typed', document.body.innerText), 100);
+    const frame = document.createElement('iframe'); frame.src = '%1?frame'; document.body.append(frame);
+    note('done', 1);
+});
+)JS").arg(server.address(QString()));
+    writeSource(QStringLiteral("<开始><头部><link rel=stylesheet href=\"style.css\"><link rel=stylesheet href=\"pin.txt\">"
+                               "<link rel=preconnect href=\"%1\"><link rel=dns-prefetch href=\"%1\"></头部>"
+                               "<身体><img id=picture src=\"图.png\"><p>写：</p>"
+                               "<script src=\".env\"></script><script charset=utf-16le src=\"pin.txt\"></script>"
+                               "<script src=\"sub/lib.js\"></script><script>%2</script></身体><结束>\n")
+                    .arg(server.address(QString()), script));
+    openPreview();
+    allowScripts();
+    QVERIFY(QTest::qWaitFor([&] { return pageJs("window.results && window.results.done").toString() == "1"; }));
+    // The person's typing, each pause a page shown again.
+    QTextCursor end(editor()->document());
+    end.movePosition(QTextCursor::End);
+    editor()->setTextCursor(end);
+    for (const QString &typed : {QStringLiteral("张三"), QStringLiteral("13800138000")}) {
+        editor()->insertPlainText(typed);
+        QTRY_VERIFY_WITH_TIMEOUT(js("document.body.innerText").toString().contains(typed), 10000);
+    }
+    QTRY_VERIFY(pageJs("window.results.typed").toString().contains(QStringLiteral("张三13800138000")));
+    QTest::qWait(1500);
+    QVERIFY2(server.requests.isEmpty(), server.requests.join('\n').constData());
+    const QVariantMap results = pageJs("window.results").toMap();
+    for (const char *refused : {"json", "css module", "js module", "css rules", "pixels"})
+        QVERIFY2(results.value(QString::fromLatin1(refused)) == "refused",
+                 qPrintable(QStringLiteral("%1: %2").arg(refused, results.value(QString::fromLatin1(refused)).toString())));
+    QCOMPARE(results.value(QStringLiteral("VideoFrame")).toString(), QStringLiteral("undefined"));
+    for (auto it = results.cbegin(); it != results.cend(); ++it)
+        QVERIFY2(!it.value().toString().contains(QStringLiteral("CANARY")), qPrintable(it.key() + ": " + it.value().toString()));
+    // A script of the folder still runs, as from a page opened from disk.
+    QCOMPARE(pageJs("window.fromLib").toString(), QStringLiteral("lib"));
+}
+
+// With its scripts off, a page learns nothing from the web: its pictures
+// and frames there wait for the person's 显示, its fonts never load (one
+// font a character would tell each character typed), and once shown, an
+// edit asks the web for nothing again.
+void TestLivePreview::theWebWaitsForThePerson()
+{
+    RecordingServer server;
+    QVERIFY(server.isListening());
+    QString fonts;
+    const std::pair<const char *, const char *> probes[] = {{"NI", "4F60"}, {"A", "41"}, {"SEVEN", "37"}};
+    for (const auto &[name, code] : probes)
+        fonts += QStringLiteral("@font-face{font-family:probe;src:url(%1);unicode-range:U+%2}")
+                     .arg(server.address(QStringLiteral("font?char=") + QLatin1String(name)), QLatin1String(code));
+    const QString source = QStringLiteral(
+        "<开始><头部><style>%1 p{font-family:probe}</style>"
+        "<link rel=preconnect href=\"%2\"><link rel=dns-prefetch href=\"%2\"></头部>"
+        "<身体><p id=p>写：</p><img id=web src=\"%3\"><iframe src=\"%4\"></iframe></身体><结束>\n")
+                               .arg(fonts, server.address(QString()), server.address(QStringLiteral("picture.png")),
+                                    server.address(QStringLiteral("frame")));
+    const QString path = writeSource(source);
+    openPreview();
+    auto *preview = window->livePreview().window();
+    auto *held = preview->findChild<QLabel *>(QStringLiteral("网上的东西"));
+    auto *show = preview->findChild<QPushButton *>(QStringLiteral("显示网上的东西"));
+    QTRY_VERIFY(held->isVisible());
+    QTRY_COMPARE(held->text(), QStringLiteral("网页里有 2 个来自网上的东西没有显示。"));
+    QVERIFY(show->isVisible());
+    QTest::qWait(500);
+    QVERIFY2(server.requests.isEmpty(), server.requests.join('\n').constData());
+    QCOMPARE(js("document.getElementById('web').naturalWidth").toInt(), 0);
+
+    QVERIFY(waitForLoad([&] { QTest::mouseClick(show, Qt::LeftButton); }));
+    QTRY_COMPARE(js("document.getElementById('web').naturalWidth").toInt(), 8);
+    QTRY_COMPARE(server.requests.size(), 2);
+    QList<QByteArray> asked = server.requests;
+    std::sort(asked.begin(), asked.end());
+    QCOMPARE(asked, (QList<QByteArray> {"GET /frame HTTP/1.1", "GET /picture.png HTTP/1.1"}));
+    QVERIFY(!held->isVisible() && !show->isVisible());
+
+    // Typing: each pause shows the page again, from the copies.
+    QTextCursor end(editor()->document());
+    end.movePosition(QTextCursor::End);
+    editor()->setTextCursor(end);
+    QString written;
+    for (const QString &typed : {QStringLiteral("你"), QStringLiteral("A"), QStringLiteral("7")}) {
+        editor()->insertPlainText(typed);
+        written += typed;
+        QTRY_VERIFY_WITH_TIMEOUT(js("document.body.innerText").toString().contains(written), 10000);
+    }
+    QTRY_COMPARE(js("document.getElementById('web').naturalWidth").toInt(), 8);
+    QTest::qWait(500);
+    QCOMPARE(server.requests.size(), 2);
+
+    // The file opened again: the web waits for the person anew.
+    platform->saveAnswers = {FakePlatform::SaveAnswer::Discard};
+    QVERIFY(waitForLoad([&] { window->document().open(path); }));
+    QTRY_VERIFY(held->isVisible());
+    QVERIFY(show->isVisible());
+    QCOMPARE(js("document.getElementById('web').naturalWidth").toInt(), 0);
+    QCOMPARE(server.requests.size(), 2);
+}
+
+// A text not saved yet has no folder: a page pasted in cannot show the
+// documents folder's files.
+void TestLivePreview::aNewTextHasNoFolder()
+{
+    QVERIFY(QDir().mkpath(platform->documents));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(QDir(platform->documents).filePath(QStringLiteral("图.png"))));
+    editor()->setPlainText(QStringLiteral("<开始><身体><img id=p src=\"图.png\"></身体><结束>"));
+    QVERIFY(window->document().path().isEmpty());
+    openPreview();
+    QVERIFY(QTest::qWaitFor([&] { return js("document.getElementById('p').complete").toBool(); }));
+    QCOMPARE(js("document.getElementById('p').naturalWidth").toInt(), 0);
+}
+
+// A link laid over the page, empty or see-through, catches a click meant
+// for the text below: nothing is asked or opened. A link opens only from a
+// click on its own drawn text or picture.
+void TestLivePreview::linksOpenOnlyFromTheirOwnDrawing()
+{
+    const QString cover = QStringLiteral("position:fixed;left:0;top:0;right:0;bottom:0;z-index:9");
+    const QStringList covers = {
+        QStringLiteral("<a href=\"https://example.org/empty\" style=\"%1\"></a>").arg(cover),
+        QStringLiteral("<a href=\"https://example.org/clear\" style=\"%1;color:transparent;font-size:300px\">XXXX</a>").arg(cover),
+        QStringLiteral("<a href=\"https://example.org/faded\" style=\"%1;opacity:0;font-size:300px\">XXXX</a>").arg(cover),
+        QStringLiteral("<a href=\"https://example.org/hidden\" style=\"%1;font-size:300px\"><span style=\"visibility:hidden\">XXXX</span></a>").arg(cover),
+    };
+    writeSource(QStringLiteral("<开始><身体><p id=para>要点的段落</p></身体><结束>"));
+    openPreview();
+    for (const QString &link : covers) {
+        QVERIFY(waitForLoad([&] {
+            editor()->setPlainText(QStringLiteral("<开始><身体><p id=para>要点的段落</p>%1</身体><结束>").arg(link));
+        }));
+        clickAt(pointOf("#para"));
+        QTest::qWait(400);
+        QVERIFY2(platform->goAheadQuestions.isEmpty(), qPrintable(link));
+        QVERIFY2(platform->openedUrls.isEmpty(), qPrintable(link));
+    }
+    // The link's own words, drawn: the person is asked.
+    QVERIFY(waitForLoad([&] {
+        editor()->setPlainText(QStringLiteral("<开始><身体><p><a id=real href=\"https://example.org/real\">真的链接</a></p></身体><结束>"));
+    }));
+    clickAt(pointOf("#real"));
+    QTRY_COMPARE(platform->goAheadQuestions.size(), 1);
+    QCOMPARE(platform->goAheadQuestions[0], QStringLiteral("在浏览器中打开 https://example.org/real？ [打开]"));
 }
 
 // A page that clicks its own text again and again moves nothing in the

@@ -314,6 +314,7 @@ public:
     void showText(const tesselvo::PageTextPlace &) override {}
     void setNote(const QString &) override {}
     void setScriptsAllowed(bool) override {}
+    void setWebShown(bool) override {}
 };
 
 } // namespace

@@ -72,6 +72,9 @@ void TestShell::namedFontsFallBackToInstalledFaces()
 // it under, written out here by hand, and reads back as it was given.
 void TestShell::settingsKeepTheKeysStoredFilesHold()
 {
+    // Trust in a page's scripts that an earlier run kept is not kept.
+    QSettings(QStringLiteral("Tesselvo"), QStringLiteral("Tesselvo"))
+        .setValue(QStringLiteral("preview/scriptsFor"), QStringList {QStringLiteral("/c.rrr")});
     {
         tesselvo::AppSettings settings;
         settings.setSyntaxColouring(false);
@@ -86,7 +89,6 @@ void TestShell::settingsKeepTheKeysStoredFilesHold()
         settings.setFileDialogSize(QSize(900, 640));
         settings.setPreviewGeometry(QByteArray("\x01\x02", 2));
         settings.setPreviewOpen(true);
-        settings.setScriptsAllowedFor({QStringLiteral("/c.rrr")});
         settings.setLastPages({{QStringLiteral("/a/一.rrr"), QStringLiteral("/p/一.htm"),
                                 QStringLiteral("/q/一.htm")}});
         settings.setWrapLines(true);
@@ -107,7 +109,6 @@ void TestShell::settingsKeepTheKeysStoredFilesHold()
         {"dialogs/fileSize", QSize(900, 640)},
         {"preview/geometry", QByteArray("\x01\x02", 2)},
         {"preview/open", true},
-        {"preview/scriptsFor", QStringList {"/c.rrr"}},
         {"pages/last/size", 1},
         {"pages/last/1/source", QStringLiteral("/a/一.rrr")},
         {"pages/last/1/page", QStringLiteral("/p/一.htm")},
@@ -134,7 +135,6 @@ void TestShell::settingsKeepTheKeysStoredFilesHold()
     const tesselvo::AppSettings::PageFlags flags = settings.pageFlags();
     QVERIFY(flags.declareCharset && !flags.utf8 && flags.commandsOnly);
     QCOMPARE(settings.lastFolder(tesselvo::AppSettings::Folder::Page), QStringLiteral("/页"));
-    QCOMPARE(settings.scriptsAllowedFor(), QStringList {QStringLiteral("/c.rrr")});
     QCOMPARE(settings.lastPages().size(), 1);
     QCOMPARE(settings.lastPages()[0].reached, QStringLiteral("/q/一.htm"));
     QVERIFY(settings.wrapLines() && settings.resizableWindow());

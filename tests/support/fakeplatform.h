@@ -40,6 +40,8 @@ public:
     QStringList openAnywayQuestions;
     QList<bool> referenceAnswers; // in order; without one nothing is changed (取消)
     QStringList referenceQuestions; // each with its button: "…？ [写成字符引用并保存]"
+    QList<bool> goAheadAnswers; // in order; without one the answer is 取消
+    QStringList goAheadQuestions; // each with its button: "…？ [打开]"
     bool openingFails = false; // no program on the desktop opens a file
     QStringList questions; // the save and restore questions asked
     QStringList warnings;
@@ -137,6 +139,12 @@ public:
     {
         referenceQuestions << text + QStringLiteral(" [%1]").arg(accept);
         return !referenceAnswers.isEmpty() && referenceAnswers.takeFirst();
+    }
+
+    bool askGoAhead(QWidget *, const QString &text, const QString &accept) override
+    {
+        goAheadQuestions << text + QStringLiteral(" [%1]").arg(accept);
+        return !goAheadAnswers.isEmpty() && goAheadAnswers.takeFirst();
     }
 };
 
