@@ -60,6 +60,17 @@ void PreviewSchemeHandler::registerScheme()
         else
             flags.append(QByteArray(" ") + kOff + kFeatures);
     }
+    // The engine itself never needs the network: what a page shows from the
+    // web comes as the copies the editor takes (WebCopies). Its connections
+    // go to a proxy that is not there, so that a peer connection of a
+    // page's script (WebRTC, which goes around the requests the window
+    // sees) reaches no host either, this machine included (the engine
+    // would go straight to it): it may use no UDP but through a proxy, and
+    // its TCP goes through the proxy too.
+    if (!flags.contains("--proxy-server") && !flags.contains("--no-proxy-server"))
+        flags.append(" --proxy-server=127.0.0.1:1 --proxy-bypass-list=<-loopback>");
+    if (!flags.contains("--force-webrtc-ip-handling-policy"))
+        flags.append(" --force-webrtc-ip-handling-policy=disable_non_proxied_udp");
     // The engine's own log (a machine without a graphics card has it print
     // errors about it) is not the person's business; fatal errors still
     // show, and QTWEBENGINE_CHROMIUM_FLAGS can ask for more.

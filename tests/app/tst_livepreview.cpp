@@ -6,6 +6,7 @@
 #include "files/gbktext.h"
 #include "files/pathbytes.h"
 #include "preview/livepreview.h"
+#include "preview/previewrequests.h"
 #include "preview/previewscheme.h"
 #include "app/handbookopener.h"
 #include "app/handbookwindow.h"
@@ -115,6 +116,8 @@ private slots:
     void linksGoOnlyWhereTheyMay();
     void scriptsRunOnlyWhenAllowed();
     void scriptsReadAndSendNothing();
+    void requestsAreJudged_data();
+    void requestsAreJudged();
     void theWebWaitsForThePerson();
     void aNewTextHasNoFolder();
     void linksOpenOnlyFromTheirOwnDrawing();
@@ -633,6 +636,10 @@ window.addEventListener('load', () => {
         catch (e) { note(name, 'refused'); }
     }
     peer(window.RTCPeerConnection, 'peer');
+    // A frame the script made itself, empty: its window is the page's own.
+    const blank = document.createElement('iframe');
+    document.body.append(blank);
+    try { peer(blank.contentWindow.RTCPeerConnection, 'empty frame peer'); } catch (e) { note('empty frame peer', 'refused'); }
     createImageBitmap(document.getElementById('picture')).then(b => {
         const source = 'onmessage = e => { try { const o = new OffscreenCanvas(4, 4); const c = o.getContext("2d"); c.drawImage(e.data, 0, 0);'
             + ' postMessage(c.getImageData(0, 0, 1, 1).data.join(",")); } catch (x) { postMessage("refused"); } };';
@@ -902,6 +909,75 @@ window.addEventListener('load', () => {
         QVERIFY2(!it.value().toString().contains(QStringLiteral("CANARY")), qPrintable(it.key() + ": " + it.value().toString()));
     // A script of the folder still runs, as from a page opened from disk.
     QCOMPARE(pageJs("window.fromLib").toString(), QStringLiteral("lib"));
+}
+
+using Type = tesselvo::PreviewRequests::Type;
+using Verdict = tesselvo::PreviewRequests::Verdict;
+Q_DECLARE_METATYPE(Verdict)
+
+// What each request meets, by its address and kind and the person's two
+// choices; and the copy of a web address leads back to it.
+void TestLivePreview::requestsAreJudged_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("scripts");
+    QTest::addColumn<bool>("web");
+    QTest::addColumn<Verdict>("verdict");
+    const QString page = QStringLiteral("tesselvo-preview://page/");
+    const QString web = QStringLiteral("http://example.org/a/b.png?x=1");
+    struct Row
+    {
+        const char *name;
+        QString url;
+        Type type;
+        bool scripts, web;
+        Verdict verdict;
+    };
+    const Row rows[] = {
+        {"folder picture", page + "a.png", Type::ResourceTypeImage, false, false, Verdict::Go},
+        {"folder script", page + "sub/a.JS", Type::ResourceTypeScript, true, false, Verdict::Go},
+        {"folder text as a script", page + "pin.txt", Type::ResourceTypeScript, true, false, Verdict::Refuse},
+        {"folder .env as a script", page + ".env", Type::ResourceTypeScript, true, false, Verdict::Refuse},
+        {"folder style", page + "a.css", Type::ResourceTypeStylesheet, false, false, Verdict::Go},
+        {"folder text as a style", page + "a.txt", Type::ResourceTypeStylesheet, false, false, Verdict::Refuse},
+        {"folder fetch", page + "a.json", Type::ResourceTypeXhr, true, false, Verdict::Refuse},
+        {"web picture", web, Type::ResourceTypeImage, false, false, Verdict::Hold},
+        {"web picture shown", web, Type::ResourceTypeImage, false, true, Verdict::Copy},
+        {"web picture, scripts", web, Type::ResourceTypeImage, true, true, Verdict::Hold},
+        {"web frame shown", web, Type::ResourceTypeSubFrame, false, true, Verdict::Copy},
+        {"web font shown", web, Type::ResourceTypeFontResource, false, true, Verdict::Refuse},
+        {"web page", web, Type::ResourceTypeMainFrame, false, true, Verdict::Refuse},
+        {"web fetch", web, Type::ResourceTypeXhr, false, true, Verdict::Refuse},
+        {"copy", QStringLiteral("tesselvo-preview://web/http/example.org/a.png"), Type::ResourceTypeImage, false, true, Verdict::Go},
+        {"copy of a font", QStringLiteral("tesselvo-preview://web/http/example.org/a.woff"), Type::ResourceTypeFontResource, false, true, Verdict::Refuse},
+        {"another host of the scheme", QStringLiteral("tesselvo-preview://other/a.png"), Type::ResourceTypeImage, false, true, Verdict::Refuse},
+        {"file", QStringLiteral("file:///etc/passwd"), Type::ResourceTypeImage, false, true, Verdict::Refuse},
+        {"ftp", QStringLiteral("ftp://example.org/a.png"), Type::ResourceTypeImage, false, true, Verdict::Refuse},
+    };
+    for (const Row &row : rows)
+        QTest::newRow(row.name) << row.url << int(row.type) << row.scripts << row.web << row.verdict;
+}
+
+void TestLivePreview::requestsAreJudged()
+{
+    QFETCH(QString, url);
+    QFETCH(int, type);
+    QFETCH(bool, scripts);
+    QFETCH(bool, web);
+    QFETCH(Verdict, verdict);
+    using tesselvo::PreviewRequests;
+    using tesselvo::PreviewSchemeHandler;
+    QCOMPARE(PreviewRequests::judge(QUrl(url), Type(type), "GET", {scripts, web}), verdict);
+    QCOMPARE(PreviewRequests::judge(QUrl(url), Type(type), "POST", {scripts, web}), Verdict::Refuse);
+    if (verdict == Verdict::Copy) {
+        const QUrl copy = PreviewSchemeHandler::webCopyUrl(QUrl(url));
+        QCOMPARE(copy.host(), QStringLiteral("web"));
+        QCOMPARE(PreviewSchemeHandler::webUrl(copy), QUrl(url));
+        // What a copied page gives relative to itself leads to a copy too.
+        QCOMPARE(PreviewSchemeHandler::webUrl(copy.resolved(QUrl(QStringLiteral("../c.png")))),
+                 QUrl(QStringLiteral("http://example.org/c.png")));
+    }
 }
 
 // With its scripts off, a page learns nothing from the web: its pictures
