@@ -55,5 +55,5 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 apt_get update -q
 # What the packages merely recommend (systemd, gpg-agent, a terminal, GTK)
-# neither the build nor the tests use: a sixth fewer packages to fetch.
+# neither the build nor the tests use: a fifth fewer packages to fetch.
 apt_get install -y -q --no-install-recommends "${missing[@]}"
