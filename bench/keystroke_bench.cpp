@@ -11,8 +11,10 @@
 #include "quietplatform.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThreadPool>
@@ -122,6 +124,13 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The measured window keeps its settings and recovery files here, not in
+    // the user's folders.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -665,10 +665,13 @@ void SourceDocument::offerRecovery()
 {
     for (auto &left : LeftRecovery::find(recoveryFolder())) {
         const RecoveredSource &source = left->source();
-        const QString file = source.sourcePath.isEmpty()
+        QString file = source.sourcePath.isEmpty()
             ? QStringLiteral("一个未保存过的新源文件")
             : QStringLiteral("源文件“%1”")
                   .arg(QDir::toNativeSeparators(readablePath(source.sourcePath)));
+        if (source.pathRefused)
+            file = QStringLiteral("一个源文件（恢复文件记下的文件名含零字节，不是有效的文件名；"
+                                  "恢复后保存时要另选文件名）");
         const QString question
             = QStringLiteral(
                   "上次编辑%1时，程序没有正常结束。它在 %2 留下了未保存的修改（%3）。\n"
@@ -695,7 +698,19 @@ void SourceDocument::restore(std::unique_ptr<LeftRecovery> left)
     const std::unique_ptr<DecodingReader> reader = left->read(kSourcePiece);
     if (!reader)
         return;
-    replaceText([&reader] { return reader->lineEnd(); }, [&reader] { return reader->next(); });
+    // A zero character (a paste may bring one, no file read does) ends the
+    // text a screen reader is handed, and no save writes it: the copy's are
+    // marked as its damage is, and the text after them stays.
+    qsizetype zeros = 0;
+    replaceText([&reader] { return reader->lineEnd(); },
+                [&reader, &zeros]() -> std::optional<QString> {
+                    std::optional<QString> piece = reader->next();
+                    if (piece && piece->contains(QChar::Null)) {
+                        zeros += piece->count(QChar::Null);
+                        piece->replace(QChar::Null, QChar::ReplacementCharacter);
+                    }
+                    return piece;
+                });
     m_path = source.sourcePath;
     m_text->setModified(true);
     emit stateChanged();
@@ -716,6 +731,9 @@ void SourceDocument::restore(std::unique_ptr<LeftRecovery> left)
                       .arg(escapes.count)
                       .arg(places.join(QStringLiteral("、")));
     }
+    if (zeros > 0)
+        unread << QStringLiteral("恢复的文本有 %1 个零字符（U+0000），已在文本中标为“\uFFFD”。")
+                      .arg(zeros);
     if (!unread.isEmpty())
         m_platform.showWarning(
             m_owner,

@@ -64,10 +64,15 @@ QString infoText(const QString &sourcePath, LineEnd lineEnd)
 void readInfo(const QByteArray &info, RecoveredSource &source)
 {
     for (const QByteArray &line : info.split('\n')) {
-        if (line.startsWith("path="))
-            source.sourcePath = pathFromBytes(QByteArray::fromPercentEncoding(line.mid(5)));
-        else if (line == "lineEnd=crlf")
+        if (line.startsWith("path=")) {
+            // The system ends a name at a zero byte: a save would land on
+            // the part before it, a file the user never named.
+            const QByteArray path = QByteArray::fromPercentEncoding(line.mid(5));
+            source.pathRefused = path.contains('\0');
+            source.sourcePath = source.pathRefused ? QString() : pathFromBytes(path);
+        } else if (line == "lineEnd=crlf") {
             source.lineEnd = LineEnd::CrLf;
+        }
     }
 }
 

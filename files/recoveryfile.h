@@ -35,6 +35,9 @@ class PrivateSaveFile;
 struct RecoveredSource
 {
     QString sourcePath; // empty for a text never saved
+    // The info named a path that no file can have (one holding a zero
+    // byte): the text is offered as one never saved, and a save asks.
+    bool pathRefused = false;
     LineEnd lineEnd = LineEnd::Lf;
     QDateTime written;
     qint64 size = 0; // of the text, in bytes

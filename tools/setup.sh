@@ -21,6 +21,9 @@ packages=(
 if [ "${1:-}" != editor ]; then
     packages+=(dpkg-dev file lintian appstream desktop-file-utils groff-base man-db
                shared-mime-info)
+    # xdg-mime tells a file's type by the desktop's MIME database only with
+    # mimetype (xdg-utils merely recommends it); without it, by file(1).
+    packages+=(libfile-mimeinfo-perl)
     # bench/open_window.sh and tools/screenshot.sh: the editor's window on a
     # display of its own (scrot takes the picture, xsetroot paints the
     # background).
@@ -51,4 +54,6 @@ if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null || { echo "Run as root or install sudo to install packages." >&2; exit 1; }
 fi
 apt_get update -q
-apt_get install -y -q "${missing[@]}"
+# What the packages merely recommend (systemd, gpg-agent, a terminal, GTK)
+# neither the build nor the tests use: a fifth fewer packages to fetch.
+apt_get install -y -q --no-install-recommends "${missing[@]}"

@@ -6,8 +6,10 @@
 #include "windowtest.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QLabel>
 #include <QMap>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <functional>
@@ -82,6 +84,7 @@ class TestA11y : public WindowTest
 private slots:
     void everyControlNamed_data();
     void everyControlNamed();
+    void restoredTextReadWhole();
 };
 
 void TestA11y::everyControlNamed_data()
@@ -157,6 +160,30 @@ void TestA11y::everyControlNamed()
         }
     });
     QVERIFY(looked);
+}
+
+// A screen reader is handed the editor's text as a C string, which ends at
+// a zero character: a recovery copy holding one comes back with it marked,
+// and the text after it is read too.
+void TestA11y::restoredTextReadWhole()
+{
+    const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    QVERIFY(data.mkpath(QStringLiteral(".")));
+    QFile copy(data.filePath(QStringLiteral("recovery-1-aaaaaaaa.rrr")));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(
+        QByteArray("<\xB1\xED>\0"
+                   "0;after\n\xB1\xED",
+                   15));
+    copy.close();
+    window->document().offerRecovery();
+    QCOMPARE(platform->questions.size(), 1);
+    QCOMPARE(platform->warnings.size(), 1);
+
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(editor());
+    QVERIFY(iface && iface->textInterface());
+    const QString read = iface->textInterface()->text(0, iface->textInterface()->characterCount());
+    QCOMPARE(read, QStringLiteral("<表>\uFFFDafter\n表"));
 }
 
 QTEST_MAIN(TestA11y)

@@ -57,6 +57,7 @@ private slots:
     void unencodableTextRecovered();
     void damagedRecoveryKeptWhole();
     void restoreAskedBeforeCopyRead();
+    void noteNamingNoFileRestoredUnnamed();
     void namesThatAreNotUtf8();
     void openAsksOfOtherFiles_data();
     void openAsksOfOtherFiles();
@@ -698,6 +699,29 @@ void TestSourceDocument::restoreAskedBeforeCopyRead()
     document->offerRecovery();
     QCOMPARE(platform->questions.size(), 1);
     QCOMPARE(editor()->toPlainText(), QStringLiteral("read after the question"));
+}
+
+// A note whose path holds a zero byte names no file: the system would end
+// the name there, and a save would land on a file the user never named. The
+// text comes back as one never saved, and its save asks where.
+void TestSourceDocument::noteNamingNoFileRestoredUnnamed()
+{
+    const QByteArray cut = QFile::encodeName(dir->filePath(QStringLiteral("cut.rrr")));
+    leaveRecovery(QStringLiteral("recovery-1-aaaaaaaa"), gbk(QStringLiteral("表")),
+                  "path=" + cut.toPercentEncoding() + "%00.txt\nlineEnd=lf\n");
+    document->offerRecovery();
+    QCOMPARE(platform->questions.size(), 1);
+    QVERIFY2(platform->questions[0].contains(QStringLiteral("零字节")),
+             qPrintable(platform->questions[0]));
+    QCOMPARE(editor()->toPlainText(), QStringLiteral("表"));
+    QCOMPARE(document->path(), QString());
+
+    const QString chosen = dir->filePath(QStringLiteral("chosen.rrr"));
+    platform->fileAnswers << chosen;
+    QVERIFY(document->save());
+    QCOMPARE(platform->dialogsShown.size(), 1);
+    QCOMPARE(readFile(chosen), gbk(QStringLiteral("表")));
+    QVERIFY(!QFile::exists(QFile::decodeName(cut)));
 }
 
 // A source file in a folder whose name is GBK bytes (中文), as an archive

@@ -223,11 +223,18 @@ TEST(LeftRecovery, LockThatIsNoFileIsPassedOver)
     ASSERT_EQ(::mkfifo(encoded(fifoLocked + ".lock").constData(), 0600), 0);
     ASSERT_EQ(::mkfifo(encoded(dir.filePath("fifo")).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(dir.filePath("fifo"), linkLocked + ".lock"));
+    // The child runs this test anew, with a folder of its own, and leaves by
+    // exit(), which runs no destructor: it removes its folder itself.
     EXPECT_EXIT(
         {
             ::alarm(20);
-            const auto found = LeftRecovery::find(dir.path());
-            std::exit(found.size() == 1 && found[0]->path() == copyIn(dir.path()) ? 0 : 1);
+            bool passedOver = false;
+            {
+                const auto found = LeftRecovery::find(dir.path());
+                passedOver = found.size() == 1 && found[0]->path() == copyIn(dir.path());
+            }
+            dir.remove();
+            std::exit(passedOver ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
