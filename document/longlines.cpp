@@ -326,8 +326,8 @@ QString LineBreaks::summary() const
 
 QString LineBreaks::message(const QString &where) const
 {
-    QString text = QStringLiteral("%1有 %2 行长于 %3 个字符，在这样的行里每按一个键、点一下，"
-                                  "编辑框都要停顿好几秒，所以已在 %4 处加了换行，把它们断成短行；"
+    QString text = QStringLiteral("%1有 %2 行长于 %3 个字符。这样长的行会让编辑框每按一个键、"
+                                  "点一下都变慢，所以已在 %4 处加了换行，把它们断成短行；"
                                   "文字本身没有改动。保存时，源文件里就是断开后的行。")
                        .arg(where)
                        .arg(lines)

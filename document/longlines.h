@@ -8,9 +8,11 @@ class QTextDocument;
 namespace tesselvo {
 
 // Lines longer than this many characters are broken as they come into the
-// editor: the editor lays a line out whole again at each key and click in
-// it, which on a line of megabytes holds the window for seconds.
-inline constexpr qsizetype kLongestLine = 10'000;
+// editor. The editor lays a line out whole again at each key in it, and
+// shapes every shown line whole at each paint however little of it shows:
+// a line of megabytes holds the window for seconds, and twenty shown lines
+// of this length take a key some 25 ms.
+inline constexpr qsizetype kLongestLine = 1'000;
 
 // What breaking the long lines of a text did.
 struct LineBreaks

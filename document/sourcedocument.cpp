@@ -306,8 +306,10 @@ void SourceDocument::replaceText(const std::function<LineEnd()> &lineEnd,
         }
         cursor.insertText(*piece);
     }
-    cursor.endEditBlock();
+    // Within the edit: the editor lays out no line of the text before it
+    // ends, and so never the long one whole.
     m_replacedBreaks = longLine ? breakLongLines(*m_text) : LineBreaks();
+    cursor.endEditBlock();
     m_text->setUndoRedoEnabled(true);
     emit textReplaced();
 }

@@ -915,7 +915,7 @@ void TestSourceDocument::longLinesBrokenAsTheyComeIn()
     QFETCH(QString, where);
 
     const QString line
-        = QStringLiteral("<分段><加粗>粗体</加粗>和<字体 颜色=red>红字</字体><换行>").repeated(800);
+        = QStringLiteral("<分段><加粗>粗体</加粗>和<字体 颜色=red>红字</字体><换行>").repeated(200);
     const QString text = QStringLiteral("<开始>\n") + line + QStringLiteral("\n<结束>");
     QVERIFY(line.size() > 2 * tesselvo::kLongestLine);
     QSignalSpy told(document, &tesselvo::SourceDocument::linesBroken);
@@ -938,7 +938,8 @@ void TestSourceDocument::longLinesBrokenAsTheyComeIn()
     QVERIFY(document->isModified());
     QCOMPARE(told.size(), 1);
     const QString message = told[0][1].toString();
-    QVERIFY2(message.contains(where) && message.contains(QStringLiteral("10000 个字符"))
+    QVERIFY2(message.contains(where)
+                 && message.contains(QStringLiteral("%1 个字符").arg(tesselvo::kLongestLine))
                  && message.contains(QStringLiteral("保存")),
              qPrintable(message));
     QCOMPARE(document->brokenLines(), message);
