@@ -6,6 +6,7 @@
 
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QStringList>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -31,6 +32,8 @@ constexpr qsizetype kCompared = 48;
 // Places weighed in one window; after them the first place that cuts no
 // keyword is taken as it is.
 constexpr int kMostTries = 256;
+// Lines named in the message.
+constexpr qsizetype kNamedLines = 5;
 
 bool isSpace(QChar c)
 {
@@ -100,8 +103,9 @@ enum class Kind { Quiet, Command, Text, InCommand };
 class LineBreaker
 {
 public:
-    LineBreaker(QStringView line, bool inside, qsizetype limit, LineBreaks &counts)
-        : m_line(line), m_inside(inside), m_limit(limit), m_counts(counts)
+    // `line` is line `number` (from 1) of the broken text.
+    LineBreaker(QStringView line, bool inside, int number, qsizetype limit, LineBreaks &counts)
+        : m_line(line), m_inside(inside), m_number(number), m_limit(limit), m_counts(counts)
     {
     }
 
@@ -121,6 +125,7 @@ public:
             out.append(m_window.first(taken));
             out.append(u'\n');
             ++m_counts.breaks;
+            ++m_number;
             pos += taken;
             m_inside = m_insideAt[taken];
             m_skips = m_after;
@@ -209,8 +214,11 @@ private:
                 if (++tries > kMostTries)
                     break;
                 if (keepsPage(q)) {
-                    if (group.kind != Kind::Quiet)
+                    if (group.kind != Kind::Quiet) {
                         ++m_counts.mayShow;
+                        if (m_counts.mayShowAt.size() < kNamedLines)
+                            m_counts.mayShowAt << m_number;
+                    }
                     return q;
                 }
             }
@@ -294,6 +302,7 @@ private:
 
     QStringView m_line;
     bool m_inside; // at the window's start
+    int m_number; // of the line the window starts
     qsizetype m_limit;
     LineBreaks &m_counts;
 
@@ -333,14 +342,27 @@ QString LineBreaks::message(const QString &where) const
                        .arg(lines)
                        .arg(limit)
                        .arg(breaks);
-    if (mayShow > 0)
-        text += QStringLiteral("其中 %1 处断在命令之间或文字中间，网页上那里可能多出一个空格；"
-                               "其余的在空格或换行、分段、表格等命令旁边，网页上看不出。")
-                    .arg(mayShow);
-    else if (changePage < breaks)
+    const int quiet = breaks - mayShow - changePage;
+    if (mayShow > 0) {
+        QStringList places;
+        for (const int line : mayShowAt)
+            places << QString::number(line);
+        const QString named = QStringLiteral("第 %1 行末%2")
+                                  .arg(places.join(QStringLiteral("、")),
+                                       mayShow > mayShowAt.size() ? QStringLiteral("等")
+                                                                  : QString());
+        text += quiet > 0
+            ? QStringLiteral("其中 %1 处断在命令之间或文字中间（%2），网页上那里可能多出一个空格；"
+                             "其余的在空格或换行、分段、表格等命令旁边，网页上看不出。")
+                  .arg(mayShow)
+                  .arg(named)
+            : QStringLiteral("这些换行断在命令之间或文字中间（%1），网页上那里可能多出一个空格。")
+                  .arg(named);
+    } else if (quiet > 0) {
         text += QStringLiteral("换行都在空格或换行、分段、表格等命令旁边，网页上看不出。");
+    }
     if (changePage > 0)
-        text += QStringLiteral("有 %1 处附近找不到不拆开命令字的地方，网页在那里会有不同，请查看。")
+        text += QStringLiteral("有 %1 处附近找不到不影响网页的断点，网页在那里可能会不同，请查看。")
                     .arg(changePage);
     return text;
 }
@@ -359,8 +381,10 @@ bool hasLongLine(QStringView text, qsizetype limit)
     return false;
 }
 
-QString breakLongLines(QStringView text, bool inside, LineBreaks &breaks, qsizetype limit)
+QString breakLongLines(QStringView text, bool inside, int firstLine, LineBreaks &breaks,
+                       qsizetype limit)
 {
+    int number = firstLine;
     breaks.limit = limit;
     QString out;
     out.reserve(text.size() + text.size() / limit + 1);
@@ -371,10 +395,14 @@ QString breakLongLines(QStringView text, bool inside, LineBreaks &breaks, qsizet
         if (last)
             end = text.size();
         const QStringView line = text.sliced(from, end - from);
-        if (line.size() > limit)
-            out.append(LineBreaker(line, inside, limit, breaks).run());
-        else
+        if (line.size() > limit) {
+            const int before = breaks.breaks;
+            out.append(LineBreaker(line, inside, number, limit, breaks).run());
+            number += breaks.breaks - before;
+        } else {
             out.append(line);
+        }
+        ++number;
         inside = lastBracketOpens(line).value_or(inside);
         if (last)
             break;
@@ -411,7 +439,9 @@ LineBreaks breakLongLines(QTextDocument &document, qsizetype limit)
             continue;
         const QString line = block.text();
         const QString broken
-            = LineBreaker(line, insideCommand(document, block.position()), limit, breaks).run();
+            = LineBreaker(line, insideCommand(document, block.position()), block.blockNumber() + 1,
+                          limit, breaks)
+                  .run();
         if (!std::exchange(editing, true))
             cursor.beginEditBlock();
         cursor.setPosition(block.position());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -25,6 +26,8 @@ struct LineBreaks
     // command that starts a line or block (换行, 分段, 表格…), where a line
     // end shows as nothing.
     int mayShow = 0;
+    // The first few lines (from 1) at whose end such a break stands.
+    QList<int> mayShowAt;
     // Of them, those where no place within reach kept every command word
     // the compile replaces as it was: the page differs there beyond a space.
     int changePage = 0;
@@ -41,10 +44,10 @@ struct LineBreaks
 bool hasLongLine(QStringView text, qsizetype limit = kLongestLine);
 
 // `text` with every line longer than `limit` characters broken into lines
-// of at most `limit` (longer only where no place in reach keeps the page),
-// nothing but line ends put in. `inside` says whether the text starts
-// inside a command (see insideCommand). The counts are added to `breaks`.
-QString breakLongLines(QStringView text, bool inside, LineBreaks &breaks,
+// of at most `limit`, nothing but line ends put in. `inside` says whether
+// the text starts inside a command (see insideCommand), `firstLine` which
+// line of its document it starts on. The counts are added to `breaks`.
+QString breakLongLines(QStringView text, bool inside, int firstLine, LineBreaks &breaks,
                        qsizetype limit = kLongestLine);
 
 // Whether `position` of `document` stands inside a command: the last "<"

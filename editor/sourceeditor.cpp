@@ -100,8 +100,9 @@ void SourceEditor::insertFromMimeData(const QMimeData *source)
     }
     QTextCursor cursor = textCursor();
     LineBreaks breaks;
-    const QString text = breakLongLines(source->text(),
-                                        insideCommand(*document(), cursor.selectionStart()), breaks);
+    const int start = cursor.selectionStart();
+    const QString text = breakLongLines(source->text(), insideCommand(*document(), start),
+                                        document()->findBlock(start).blockNumber() + 1, breaks);
     cursor.insertText(text);
     setTextCursor(cursor);
     ensureCursorVisible();

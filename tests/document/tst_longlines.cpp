@@ -94,7 +94,7 @@ void TestLongLines::pageKept()
 
     const QString text = QStringLiteral("<开始>\n") + line + QStringLiteral("\n<结束>");
     tesselvo::LineBreaks breaks;
-    const QString broken = tesselvo::breakLongLines(text, false, breaks, kLimit);
+    const QString broken = tesselvo::breakLongLines(text, false, 1, breaks, kLimit);
 
     QCOMPARE(QString(broken).remove(u'\n'), QString(text).remove(u'\n'));
     const QStringList lines = broken.split(u'\n');
@@ -103,6 +103,12 @@ void TestLongLines::pageKept()
     QVERIFY(breaks.breaks >= (line.size() - 1) / kLimit);
     QCOMPARE(breaks.changePage, 0);
     QCOMPARE(breaks.mayShow == 0, quiet);
+    // Where a break may show is named by the line it ends.
+    QCOMPARE(breaks.mayShowAt.size(), std::min(breaks.mayShow, 5));
+    for (const int n : breaks.mayShowAt) {
+        QVERIFY(n >= 2 && n < lines.size() - 1);
+        QVERIFY(!lines[n - 1].endsWith(u' ') && !lines[n].startsWith(u' '));
+    }
     for (const QString &one : lines) {
         QVERIFY2(one.size() <= kLimit, qPrintable(one));
         QVERIFY2(!one.isEmpty() && !one.front().isLowSurrogate(), qPrintable(one));
@@ -123,6 +129,9 @@ void TestLongLines::pageKept()
     QVERIFY2(message.contains(QStringLiteral("%1 处加了换行").arg(breaks.breaks)),
              qPrintable(message));
     QCOMPARE(message.contains(QStringLiteral("可能多出一个空格")), !quiet);
+    if (!quiet)
+        QVERIFY2(message.contains(QStringLiteral("第 %1、").arg(breaks.mayShowAt.value(0))),
+                 qPrintable(message));
 }
 
 void TestLongLines::shortLinesLeftAlone()
@@ -132,7 +141,7 @@ void TestLongLines::shortLinesLeftAlone()
     QVERIFY(!tesselvo::hasLongLine(text, kLimit));
     QVERIFY(tesselvo::hasLongLine(text + u'x', kLimit));
     tesselvo::LineBreaks breaks;
-    QCOMPARE(tesselvo::breakLongLines(text, false, breaks, kLimit), text);
+    QCOMPARE(tesselvo::breakLongLines(text, false, 1, breaks, kLimit), text);
     QVERIFY(!breaks);
     QCOMPARE(breaks.lines, 0);
 }
