@@ -4,9 +4,9 @@
 #include "compiler/translationtable.h"
 #include "files/gbktext.h"
 
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QStringList>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -106,8 +106,7 @@ public:
     // `line` is line `number` (from 1) of the broken text.
     LineBreaker(QStringView line, bool inside, int number, qsizetype limit, LineBreaks &counts)
         : m_line(line), m_inside(inside), m_number(number), m_limit(limit), m_counts(counts)
-    {
-    }
+    {}
 
     QString run()
     {
@@ -197,9 +196,9 @@ private:
             qsizetype to;
             Kind kind;
         };
-        const Group groups[] = {{n / 2, n, Kind::Quiet},      {n / 2, n, Kind::Command},
-                                {1, n / 2 - 1, Kind::Quiet},  {1, n / 2 - 1, Kind::Command},
-                                {1, n, Kind::Text},           {1, n, Kind::InCommand}};
+        const Group groups[] = {{n / 2, n, Kind::Quiet},     {n / 2, n, Kind::Command},
+                                {1, n / 2 - 1, Kind::Quiet}, {1, n / 2 - 1, Kind::Command},
+                                {1, n, Kind::Text},          {1, n, Kind::InCommand}};
         qsizetype fallback = -1;
         int tries = 0;
         for (const Group &group : groups) {
@@ -233,9 +232,9 @@ private:
             q = m_window[n - 1].isHighSurrogate() && m_window[n].isLowSurrogate() ? n - 1 : n;
         const std::string_view all(m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()));
         for (int mode = 0; mode < 2; ++mode)
-            m_after[mode] = translateAs(mode == 1, all.substr(0, m_byteOfUnit[q]), m_inside,
-                                        m_skips[mode])
-                                .skipsAfter;
+            m_after[mode]
+                = translateAs(mode == 1, all.substr(0, m_byteOfUnit[q]), m_inside, m_skips[mode])
+                      .skipsAfter;
         m_reach = kCompared + kLookAhead;
         return q;
     }
@@ -335,9 +334,10 @@ QString LineBreaks::summary() const
 
 QString LineBreaks::message(const QString &where) const
 {
-    QString text = QStringLiteral("%1有 %2 行长于 %3 个字符。这样长的行会让编辑框每按一个键、"
-                                  "点一下都变慢，所以已在 %4 处加了换行，把它们断成短行；"
-                                  "文字本身没有改动。保存时，源文件里就是断开后的行。")
+    QString text = QStringLiteral(
+                       "%1有 %2 行长于 %3 个字符。这样长的行会让编辑框每按一个键、"
+                       "点一下都变慢，所以已在 %4 处加了换行，把它们断成短行；"
+                       "文字本身没有改动。保存时，源文件里就是断开后的行。")
                        .arg(where)
                        .arg(lines)
                        .arg(limit)
@@ -347,13 +347,14 @@ QString LineBreaks::message(const QString &where) const
         QStringList places;
         for (const int line : mayShowAt)
             places << QString::number(line);
-        const QString named = QStringLiteral("第 %1 行末%2")
-                                  .arg(places.join(QStringLiteral("、")),
-                                       mayShow > mayShowAt.size() ? QStringLiteral("等")
-                                                                  : QString());
+        const QString named
+            = QStringLiteral("第 %1 行末%2")
+                  .arg(places.join(QStringLiteral("、")),
+                       mayShow > mayShowAt.size() ? QStringLiteral("等") : QString());
         text += quiet > 0
-            ? QStringLiteral("其中 %1 处断在命令之间或文字中间（%2），网页上那里可能多出一个空格；"
-                             "其余的在空格或换行、分段、表格等命令旁边，网页上看不出。")
+            ? QStringLiteral(
+                  "其中 %1 处断在命令之间或文字中间（%2），网页上那里可能多出一个空格；"
+                  "其余的在空格或换行、分段、表格等命令旁边，网页上看不出。")
                   .arg(mayShow)
                   .arg(named)
             : QStringLiteral("这些换行断在命令之间或文字中间（%1），网页上那里可能多出一个空格。")
@@ -438,10 +439,9 @@ LineBreaks breakLongLines(QTextDocument &document, qsizetype limit)
         if (block.length() - 1 <= limit)
             continue;
         const QString line = block.text();
-        const QString broken
-            = LineBreaker(line, insideCommand(document, block.position()), block.blockNumber() + 1,
-                          limit, breaks)
-                  .run();
+        const QString broken = LineBreaker(line, insideCommand(document, block.position()),
+                                           block.blockNumber() + 1, limit, breaks)
+                                   .run();
         if (!std::exchange(editing, true))
             cursor.beginEditBlock();
         cursor.setPosition(block.position());

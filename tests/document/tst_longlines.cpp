@@ -30,8 +30,9 @@ std::string sourceBytes(const QString &text, tesselvo::LineEnd lineEnd)
 
 std::string withoutLineEnds(std::string page)
 {
-    page.erase(std::remove_if(page.begin(), page.end(), [](char c) { return c == '\n' || c == '\r'; }),
-               page.end());
+    page.erase(
+        std::remove_if(page.begin(), page.end(), [](char c) { return c == '\n' || c == '\r'; }),
+        page.end());
     return page;
 }
 
@@ -54,25 +55,29 @@ void TestLongLines::pageKept_data()
 
     // Commands within a line of the page back to back: between them a
     // browser may show a space.
-    QTest::newRow("commands")
-        << QStringLiteral("<加粗>粗体</加粗><倾斜>斜体</倾斜><字体 颜色=red>红字</字体>").repeated(100)
-        << false;
+    QTest::newRow("commands") << QStringLiteral(
+                                     "<加粗>粗体</加粗><倾斜>斜体</倾斜><字体 颜色=red>红字</字体>")
+                                     .repeated(100)
+                              << false;
     // Commands of every kind: the breaks beside lines and blocks of the page
     // come first.
     QTest::newRow("mixed commands")
-        << QStringLiteral("<分段><加粗>粗体</加粗><倾斜>斜体</倾斜><字体 颜色=red>红字</字体>"
-                          "<表格 宽度=100><加行><加列>格子</加列></加行></表格><换行>")
+        << QStringLiteral(
+               "<分段><加粗>粗体</加粗><倾斜>斜体</倾斜><字体 颜色=red>红字</字体>"
+               "<表格 宽度=100><加行><加列>格子</加列></加行></表格><换行>")
                .repeated(60)
         << true;
     // English words and spaces: a line end beside a space is none more.
-    QTest::newRow("spaces") << QStringLiteral("some words <加粗>in bold</加粗> and more ").repeated(150)
-                            << true;
+    QTest::newRow("spaces")
+        << QStringLiteral("some words <加粗>in bold</加粗> and more ").repeated(150) << true;
     // Nothing but the breaks between lines and blocks of the page.
-    QTest::newRow("blocks") << QStringLiteral("<分段>一段话<换行>又一行<标尺>").repeated(120) << true;
+    QTest::newRow("blocks") << QStringLiteral("<分段>一段话<换行>又一行<标尺>").repeated(120)
+                            << true;
     // No ASCII at all, command words in the visible text: a break may not
     // cut one.
     QTest::newRow("words in text")
-        << QStringLiteral("祝大家身体健康，背景颜色和表格都在这里，文字移动下划线").repeated(120) << false;
+        << QStringLiteral("祝大家身体健康，背景颜色和表格都在这里，文字移动下划线").repeated(120)
+        << false;
     // After "<换行>" the pass resumes two bytes on, past the ">": the word
     // right after it stays as it is written, and must stay so; before the
     // next "<换行>" it does.
@@ -82,8 +87,8 @@ void TestLongLines::pageKept_data()
     // Characters of two units, and one GBK cannot hold.
     QTest::newRow("two units") << QStringLiteral("字😀한").repeated(1000) << false;
     // One command longer than the limit: only breaks inside it are left.
-    QTest::newRow("one command") << QStringLiteral("<字体 颜色=") + QStringLiteral("红").repeated(3000)
-            + QStringLiteral(">字</字体>")
+    QTest::newRow("one command") << QStringLiteral("<字体 颜色=")
+            + QStringLiteral("红").repeated(3000) + QStringLiteral(">字</字体>")
                                  << false;
 }
 
@@ -118,8 +123,10 @@ void TestLongLines::pageKept()
         for (const tesselvo::LineEnd lineEnd : {tesselvo::LineEnd::Lf, tesselvo::LineEnd::CrLf}) {
             tesselvo::PageOptions options;
             options.commandsOnly = commandsOnly;
-            const tesselvo::MadePage before = tesselvo::makePage(sourceBytes(text, lineEnd), options);
-            const tesselvo::MadePage after = tesselvo::makePage(sourceBytes(broken, lineEnd), options);
+            const tesselvo::MadePage before
+                = tesselvo::makePage(sourceBytes(text, lineEnd), options);
+            const tesselvo::MadePage after
+                = tesselvo::makePage(sourceBytes(broken, lineEnd), options);
             QVERIFY(!before.failure && !after.failure);
             QCOMPARE(withoutLineEnds(after.page), withoutLineEnds(before.page));
         }
