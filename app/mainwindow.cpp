@@ -107,7 +107,10 @@ void MainWindow::buildControls()
     m_pane->completion().setFolder([this] {
         return m_document->path().isEmpty() ? QString() : QFileInfo(m_document->path()).absolutePath();
     });
-    connect(&m_pane->completion(), &Completion::said, m_stateLine, &StateLine::showDone);
+    connect(&m_pane->completion(), &Completion::said, m_stateLine,
+            [this](const QString &text) { m_stateLine->showDone(text); });
+    connect(m_document, &SourceDocument::linesBroken, m_stateLine, &StateLine::showDone);
+    connect(编辑框1, &SourceEditor::linesBroken, m_stateLine, &StateLine::showDone);
     // Above the editor, which gives up the bar's height while it shows.
     m_keywordNotice = new KeywordNotice(编辑框1->document(), m_document->pageSettings(), client);
     m_keywordNotice->shareArea(编辑框1, 编辑框1->geometry());

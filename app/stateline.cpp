@@ -33,6 +33,9 @@ void StateLine::showState()
     QString state = path.isEmpty() ? QStringLiteral("未命名") : QFileInfo(path).fileName();
     if (m_document.isModified())
         state += QStringLiteral("（有未保存的修改）");
+    // Until saved: the file still holds them whole.
+    if (!m_document.brokenLines().isEmpty())
+        state += QStringLiteral("（长行已断开）");
     const QString problems
         = m_problems > 0 ? QStringLiteral("　· %1 处问题").arg(m_problems) : QString();
     if (!m_document.path().isEmpty()) {
@@ -43,7 +46,9 @@ void StateLine::showState()
         state += QStringLiteral("　　") + metrics.elidedText(folder, Qt::ElideMiddle, room);
     }
     m_label->setText(state + problems);
-    m_label->setToolTip(QDir::toNativeSeparators(path));
+    m_label->setToolTip(m_document.brokenLines().isEmpty()
+                            ? QDir::toNativeSeparators(path)
+                            : QDir::toNativeSeparators(path) + u'\n' + m_document.brokenLines());
     m_showingDone = false;
 }
 
@@ -56,13 +61,13 @@ void StateLine::setProblemCount(int count)
         showState();
 }
 
-void StateLine::showDone(const QString &text)
+void StateLine::showDone(const QString &text, const QString &detail)
 {
     m_label->setText(
         QFontMetrics(m_label->font()).elidedText(text, Qt::ElideMiddle, m_label->width()));
-    m_label->setToolTip(text);
+    m_label->setToolTip(detail.isEmpty() ? text : detail);
     m_showingDone = true;
-    announce(*m_label->window(), text);
+    announce(*m_label->window(), detail.isEmpty() ? text : detail);
 }
 
 } // namespace tesselvo

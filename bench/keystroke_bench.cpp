@@ -1,10 +1,13 @@
 // What a keystroke costs the editor as its text grows: the suggestion list
 // refilled from the last character, on a 1 KB and on a 10 MB text; what
-// colouring a whole opened text costs; and what the check of the page's
-// structure adds to a keystroke while it runs beside the typing.
+// colouring a whole opened text costs; what the check of the page's
+// structure adds to a keystroke while it runs beside the typing; and a key
+// and a click in a source file that is one line of 10 MB, opened as a
+// person opens it.
 
 #include "app/mainwindow.h"
 #include "corpus.h"
+#include "document/sourcedocument.h"
 #include "editor/sourcehighlighter.h"
 #include "editor/structuremarker.h"
 #include "files/gbktext.h"
@@ -13,13 +16,18 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -106,8 +114,83 @@ void highlightText(benchmark::State &state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// A source file that is one line of `bytes` bytes of pages, opened in the
+// window through the document as 打开 opens it, the caret in its middle.
+struct WindowWithOneLine
+{
+    explicit WindowWithOneLine(std::size_t bytes)
+    {
+        std::string text = benchcorpus::makeCorpus(benchcorpus::Shape::OneLine, bytes);
+        text.resize(bytes);
+        const QString path = folder.filePath(QStringLiteral("one-line.rrr"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(text.data(), static_cast<qint64>(text.size()))
+                != static_cast<qint64>(text.size()))
+            std::abort();
+        file.close();
+        window.show();
+        QApplication::processEvents();
+        window.document().open(path);
+        QApplication::processEvents();
+        QTextCursor cursor(editor()->document());
+        cursor.setPosition(editor()->document()->characterCount() / 2);
+        editor()->setTextCursor(cursor);
+        editor()->ensureCursorVisible();
+        QApplication::processEvents();
+    }
+    QPlainTextEdit *editor()
+    {
+        return window.findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"));
+    }
+    void press(Qt::Key key, const QString &text)
+    {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(editor(), &down);
+        QApplication::sendEvent(editor(), &up);
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir folder;
+    QuietPlatform platform;
+    tesselvo::MainWindow window {platform};
+};
+
+// A key typed in the middle of the line and taken back, each until the
+// editor has taken it and painted.
+void typeInOneLine(benchmark::State &state)
+{
+    WindowWithOneLine window(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        window.press(Qt::Key_A, QStringLiteral("a"));
+        window.press(Qt::Key_Backspace, QString());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2));
+}
+
+// A click in the middle of the shown text, moving the caret there.
+void clickInOneLine(benchmark::State &state)
+{
+    WindowWithOneLine window(static_cast<std::size_t>(state.range(0)));
+    QWidget *viewport = window.editor()->viewport();
+    int round = 0;
+    for (auto _ : state) {
+        const QPointF at(viewport->width() / 2 + (round++ % 2) * 20, viewport->height() / 2);
+        QMouseEvent down(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &down);
+        QApplication::sendEvent(viewport, &up);
+        QApplication::processEvents();
+    }
+}
+
 } // namespace
 
+BENCHMARK(typeInOneLine)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(clickInOneLine)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(highlightText)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(sourceChanged)->Arg(1 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(typeAtEnd)->Arg(1 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);

@@ -218,6 +218,8 @@ void SourceDocument::open(const QString &path)
         m_text->setModified(true);
         emit stateChanged();
     }
+    // The file holds its long lines whole: a save writes them broken.
+    tellBrokenLines(QStringLiteral("源文件里"));
     // Saving now would silently drop everything from the zero byte on.
     if (cutAt)
         m_platform.showWarning(
@@ -288,11 +290,41 @@ void SourceDocument::replaceText(const std::function<LineEnd()> &lineEnd,
     setLineEnd(lineEnd());
     QTextCursor cursor(m_text);
     cursor.beginEditBlock();
-    while (const std::optional<QString> piece = next())
+    // The length of the line the pieces are in so far, to know whether a
+    // line is too long to edit without going through every line after.
+    qsizetype line = 0;
+    bool longLine = false;
+    while (const std::optional<QString> piece = next()) {
+        for (qsizetype from = 0; !longLine;) {
+            const qsizetype end = piece->indexOf(u'\n', from);
+            line += (end < 0 ? piece->size() : end) - from;
+            longLine = line > kLongestLine;
+            if (end < 0)
+                break;
+            line = 0;
+            from = end + 1;
+        }
         cursor.insertText(*piece);
+    }
+    // Within the edit: the editor lays out no line of the text before it
+    // ends, and so never the long one whole.
+    m_replacedBreaks = longLine ? breakLongLines(*m_text) : LineBreaks();
     cursor.endEditBlock();
     m_text->setUndoRedoEnabled(true);
     emit textReplaced();
+}
+
+// The text as it came in is not the one in the editor: it counts as unsaved,
+// and the user is told.
+void SourceDocument::tellBrokenLines(const QString &where)
+{
+    const LineBreaks breaks = std::exchange(m_replacedBreaks, LineBreaks());
+    if (!breaks)
+        return;
+    m_broken = breaks.message(where);
+    m_text->setModified(true);
+    emit stateChanged();
+    emit linesBroken(breaks.summary(), m_broken);
 }
 
 void SourceDocument::openRecent(const QString &path)
@@ -323,6 +355,7 @@ bool SourceDocument::newText()
     setLineEnd(LineEnd::Lf);
     emit textReplaced();
     m_path.clear();
+    m_broken.clear();
     m_text->setModified(false);
     m_recoveryTimer->stop();
     dropRecovery();
@@ -415,6 +448,7 @@ void SourceDocument::setPath(const QString &path)
 {
     m_path = qtNamesPath(path) && QFileInfo(path).isAbsolute() ? QFileInfo(path).absoluteFilePath()
                                                                : absolutePath(path);
+    m_broken.clear();
     m_text->setModified(false);
     m_recoveryTimer->stop();
     dropRecovery();
@@ -714,6 +748,7 @@ void SourceDocument::restore(std::unique_ptr<LeftRecovery> left)
     m_path = source.sourcePath;
     m_text->setModified(true);
     emit stateChanged();
+    tellBrokenLines(QStringLiteral("恢复的文字里"));
     m_restoredFrom = std::move(left);
     m_recoveryTimer->stop();
     m_recoveryWriter->start(m_path, lineEnd());

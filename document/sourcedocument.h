@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/longlines.h"
 #include "document/pagesettings.h"
 #include "files/gbktext.h"
 #include "files/textencoding.h"
@@ -61,6 +62,10 @@ public:
     LineEnd lineEnd() const { return m_pageSettings->lineEnd(); }
     // How the text's page is made: the page options and the line ends.
     PageSettings &pageSettings() const { return *m_pageSettings; }
+    // What was told of the lines longer than kLongestLine that were broken
+    // as the text was opened or restored, until it is saved or replaced;
+    // empty when none were.
+    QString brokenLines() const { return m_broken; }
 
     // 打开: asks for a file and opens it.
     void openThroughDialog();
@@ -70,7 +75,9 @@ public:
     // when the user says so, and then counts as unsaved: the file still
     // holds it in that encoding, and a save writes GBK. A file that looks
     // like no text is read only when the user says so. A file read whole
-    // goes to the recent files; one cut at a zero byte does not.
+    // goes to the recent files; one cut at a zero byte does not. Lines
+    // longer than kLongestLine are broken, told with linesBroken, and the
+    // text then counts as unsaved.
     void open(const QString &path);
     // A file from the recent list; one that is gone leaves the list.
     void openRecent(const QString &path);
@@ -130,6 +137,9 @@ signals:
     // The whole text was replaced by an opened or recovered one.
     void textReplaced();
     void recentFilesChanged();
+    // Long lines of an opened or restored text were broken: `summary` for
+    // the state line, `message` the whole of it.
+    void linesBroken(const QString &summary, const QString &message);
 
 private:
     std::optional<QString> load(const QString &path, std::optional<qsizetype> &cutAt);
@@ -137,6 +147,7 @@ private:
                                      std::optional<qsizetype> &cutAt);
     void replaceText(const std::function<LineEnd()> &lineEnd,
                      const std::function<std::optional<QString>()> &next);
+    void tellBrokenLines(const QString &where);
     bool askCharacterReferences(const QString &text, const QString &refusal,
                                 const QString &accept);
     void writeCharacterReferences(const QString &text, qsizetype count);
@@ -169,6 +180,10 @@ private:
     // The left recovery file the text was restored from, held until the
     // text is saved or let go.
     std::unique_ptr<LeftRecovery> m_restoredFrom;
+    // What the last replaceText() broke, and what was told of it while the
+    // text holds it unsaved.
+    LineBreaks m_replacedBreaks;
+    QString m_broken;
 };
 
 } // namespace tesselvo

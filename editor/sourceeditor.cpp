@@ -1,5 +1,7 @@
 #include "editor/sourceeditor.h"
 
+#include "document/longlines.h"
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
@@ -86,6 +88,25 @@ QMenu *SourceEditor::contextMenuAt(const QPoint &pos)
     if (!meant.words.isEmpty())
         menu->insertSeparator(first);
     return menu;
+}
+
+// Such a line would hold the window at every key from now on, as an opened
+// one would.
+void SourceEditor::insertFromMimeData(const QMimeData *source)
+{
+    if (isReadOnly() || !source || !source->hasText() || !hasLongLine(source->text())) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    LineBreaks breaks;
+    const int start = cursor.selectionStart();
+    const QString text = breakLongLines(source->text(), insideCommand(*document(), start),
+                                        document()->findBlock(start).blockNumber() + 1, breaks);
+    cursor.insertText(text);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    emit linesBroken(breaks.summary(), breaks.message(QStringLiteral("粘贴的文字里")));
 }
 
 void SourceEditor::contextMenuEvent(QContextMenuEvent *event)

@@ -26,7 +26,8 @@ struct MeantWords
 
 // The code editor: a plain text editor that shows the tooltips of the
 // highlighter's marks under the mouse, and takes a source file (".rrr")
-// dropped on it as a request to open that file.
+// dropped on it as a request to open that file. Pasted or dropped text
+// comes in with its lines longer than kLongestLine broken.
 class SourceEditor : public QPlainTextEdit
 {
     Q_OBJECT
@@ -46,8 +47,12 @@ public:
 
 signals:
     void sourceFileDropped(const QString &path);
+    // Long lines of pasted or dropped text were broken: `summary` for the
+    // state line, `message` the whole of it.
+    void linesBroken(const QString &summary, const QString &message);
 
 protected:
+    void insertFromMimeData(const QMimeData *source) override;
     bool viewportEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
 #include <QInputMethodEvent>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTest>
+#include <QTextBlock>
 
 using tesselvo::MainWindow;
 using SaveAnswer = tesselvo::Platform::SaveAnswer;
@@ -41,6 +43,9 @@ private slots:
     void recentFiles();
 
     void editMenuWorksOnEditor();
+
+    void longLinesTold_data();
+    void longLinesTold();
 
 private:
     void type(const QString &text) const;
@@ -233,6 +238,55 @@ void TestUnsaved::editMenuWorksOnEditor()
     QCOMPARE(editor()->toPlainText(), QStringLiteral("体体"));
     undo->trigger();
     QCOMPARE(editor()->toPlainText(), QStringLiteral("身体身体"));
+}
+
+void TestUnsaved::longLinesTold_data()
+{
+    QTest::addColumn<bool>("pasted"); // else opened
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("kept"); // on the state line after the next key
+
+    QTest::newRow("opened") << false << QStringLiteral("源文件里") << QStringLiteral("（长行已断开）");
+    QTest::newRow("pasted") << true << QStringLiteral("粘贴的文字里") << QString();
+}
+
+// A line too long to edit comes in broken, and the state line says so
+// (its tooltip and screen readers the whole of it) until the next key; an
+// opened text says it in its state until it is saved.
+void TestUnsaved::longLinesTold()
+{
+    QFETCH(bool, pasted);
+    QFETCH(QString, where);
+    QFETCH(QString, kept);
+
+    const QString line = QStringLiteral("<加粗>粗体</加粗><换行>").repeated(300);
+    if (pasted) {
+        QApplication::clipboard()->setText(line);
+        editor()->paste();
+    } else {
+        window->document().open(writeSource(QStringLiteral("long.rrr"), gbk(line)));
+    }
+    QCOMPARE(editor()->toPlainText().remove(u'\n'), line);
+    QVERIFY(editor()->document()->blockCount() > line.size() / tesselvo::kLongestLine);
+    for (QTextBlock block = editor()->document()->begin(); block.isValid(); block = block.next())
+        QVERIFY(block.length() - 1 <= tesselvo::kLongestLine);
+    QVERIFY(window->document().isModified());
+    auto *state = window->findChild<QLabel *>(QStringLiteral("标签4"));
+    const int breaks = editor()->document()->blockCount() - 1;
+    QVERIFY2(state->text().contains(QStringLiteral("已加 %1 个换行").arg(breaks)),
+             qPrintable(state->text()));
+    QVERIFY2(state->toolTip().contains(where + QStringLiteral("有 1 行长于")),
+             qPrintable(state->toolTip()));
+
+    QTest::keyClick(editor(), Qt::Key_End);
+    type(QStringLiteral("x"));
+    QVERIFY(!state->text().contains(QStringLiteral("换行")));
+    QCOMPARE(state->text().contains(QStringLiteral("（长行已断开）")), !kept.isEmpty());
+    if (pasted) {
+        editor()->undo();
+        editor()->undo();
+        QCOMPARE(editor()->toPlainText(), QString());
+    }
 }
 
 QTEST_MAIN(TestUnsaved)

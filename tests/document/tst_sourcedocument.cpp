@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTextBlock>
 #include <QTextDocument>
 
 using namespace bytenames;
@@ -64,6 +65,8 @@ private slots:
     void refusedSaveOffersReferences();
     void charactersWithoutReferenceRefused();
     void manyReferencesInOneStep();
+    void longLinesBrokenAsTheyComeIn_data();
+    void longLinesBrokenAsTheyComeIn();
 
 private:
     void leaveRecovery(const QString &name, const QByteArray &bytes, const QByteArray &info);
@@ -915,6 +918,61 @@ void TestSourceDocument::manyReferencesInOneStep()
     QCOMPARE(readFile(path), written.toLatin1());
     editor()->undo();
     QCOMPARE(editor()->toPlainText(), text);
+}
+
+
+void TestSourceDocument::longLinesBrokenAsTheyComeIn_data()
+{
+    QTest::addColumn<bool>("restored"); // from a left recovery copy, else opened
+    QTest::addColumn<QString>("where"); // what the message names
+
+    QTest::newRow("opened") << false << QStringLiteral("源文件里有 1 行");
+    QTest::newRow("restored") << true << QStringLiteral("恢复的文字里有 1 行");
+}
+
+// A line too long to edit comes in broken, nothing but line ends put in;
+// the text counts as unsaved and the user is told, until a save writes the
+// lines as they now are.
+void TestSourceDocument::longLinesBrokenAsTheyComeIn()
+{
+    QFETCH(bool, restored);
+    QFETCH(QString, where);
+
+    const QString line
+        = QStringLiteral("<分段><加粗>粗体</加粗>和<字体 颜色=red>红字</字体><换行>").repeated(200);
+    const QString text = QStringLiteral("<开始>\n") + line + QStringLiteral("\n<结束>");
+    QVERIFY(line.size() > 2 * tesselvo::kLongestLine);
+    QSignalSpy told(document, &tesselvo::SourceDocument::linesBroken);
+    const QString path = writeSource(QStringLiteral("long.rrr"), gbk(text));
+    if (restored) {
+        leaveRecovery(QStringLiteral("recovery-1-aaaaaaaa"), gbk(text),
+                      "path=" + path.toUtf8().toPercentEncoding() + "\nlineEnd=lf\n");
+        platform->restoreAnswers << RestoreAnswer::Restore;
+        document->offerRecovery();
+    } else {
+        document->open(path);
+    }
+
+    const QString shown = editor()->toPlainText();
+    QVERIFY(shown.size() > text.size());
+    QCOMPARE(QString(shown).remove(u'\n'), QString(text).remove(u'\n'));
+    QCOMPARE(shown.first(5), QStringLiteral("<开始>\n"));
+    for (QTextBlock block = editor()->document()->begin(); block.isValid(); block = block.next())
+        QVERIFY2(block.length() - 1 <= tesselvo::kLongestLine, qPrintable(block.text().left(40)));
+    QVERIFY(document->isModified());
+    QCOMPARE(told.size(), 1);
+    const QString message = told[0][1].toString();
+    QVERIFY2(message.contains(where)
+                 && message.contains(QStringLiteral("%1 个字符").arg(tesselvo::kLongestLine))
+                 && message.contains(QStringLiteral("保存")),
+             qPrintable(message));
+    QCOMPARE(document->brokenLines(), message);
+    QVERIFY(platform->warnings.isEmpty());
+
+    QVERIFY(document->save());
+    QCOMPARE(readFile(path), gbk(shown));
+    QVERIFY(document->brokenLines().isEmpty());
+    QVERIFY(!document->isModified());
 }
 
 QTEST_MAIN(TestSourceDocument)
