@@ -193,12 +193,17 @@ struct CountingAllocator
 
 constexpr std::size_t kHeader = 16; // keeps the blocks as aligned as malloc's
 
+[[noreturn]] void TIDY_CALL panic(TidyAllocator *, ctmbstr)
+{
+    std::abort(); // out of memory: Tidy cannot go on, and neither can we
+}
+
 void *TIDY_CALL allocate(TidyAllocator *self, std::size_t bytes)
 {
     auto *counter = reinterpret_cast<CountingAllocator *>(self);
     auto *block = static_cast<std::size_t *>(std::malloc(bytes + kHeader));
     if (!block)
-        return nullptr;
+        panic(self, "out of memory"); // Tidy would go on with no memory
     *block = bytes;
     counter->now += bytes;
     counter->peak = std::max(counter->peak, counter->now);
@@ -224,16 +229,11 @@ void *TIDY_CALL reallocate(TidyAllocator *self, void *memory, std::size_t bytes)
     const std::size_t old = *block;
     auto *grown = static_cast<std::size_t *>(std::realloc(block, bytes + kHeader));
     if (!grown)
-        return nullptr;
+        panic(self, "out of memory");
     *grown = bytes;
     counter->now = counter->now - old + bytes;
     counter->peak = std::max(counter->peak, counter->now);
     return reinterpret_cast<char *>(grown) + kHeader;
-}
-
-void TIDY_CALL panic(TidyAllocator *, ctmbstr)
-{
-    std::abort(); // out of memory: Tidy cannot go on, and neither can we
 }
 
 const TidyAllocatorVtbl kCountingVtbl = {allocate, reallocate, release, panic};
@@ -1385,6 +1385,15 @@ bool blank(std::string_view source)
 
 } // namespace
 
+StructureFinding commandFinding(StructureKind kind, std::string_view source, std::uint64_t at,
+                                std::string message)
+{
+    at = std::min<std::uint64_t>(at, source.size());
+    PlaceCounter counter;
+    counter.advance(source.substr(0, at));
+    return {kind, at, commandLength(source, at), counter.place(), std::move(message)};
+}
+
 std::string tooDeepMessage(std::size_t maxNesting)
 {
     return "命令嵌套太深（超过 " + std::to_string(maxNesting) + " 层），没有检查网页结构。";
@@ -1426,10 +1435,8 @@ void checkStructure(std::string_view source, const PageOptions &options,
     }
     const auto finding = [&](StructureKind kind, std::size_t pageAt, std::string message) {
         const std::string_view text = std::string_view(page.page).substr(base);
-        const std::uint64_t at = sourceOfBracket(source, text, pageAt);
-        PlaceCounter counter;
-        counter.advance(source.substr(0, at));
-        found({kind, at, commandLength(source, at), counter.place(), std::move(message)});
+        found(commandFinding(kind, source, sourceOfBracket(source, text, pageAt),
+                             std::move(message)));
     };
     if (measured.tooDeepAt != std::string_view::npos) {
         if (stats)
@@ -1445,13 +1452,9 @@ void checkStructure(std::string_view source, const PageOptions &options,
         : sourceOfBracket(source, std::string_view(page.page).substr(base), measured.cutAt);
     const std::string_view checked = source.substr(0, checkedSource);
     std::optional<StructureFinding> notChecked;
-    if (!whole) {
-        PlaceCounter counter;
-        counter.advance(checked);
-        notChecked = StructureFinding {StructureKind::NotChecked, checkedSource,
-                                       commandLength(source, checkedSource), counter.place(),
-                                       notCheckedMessage()};
-    }
+    if (!whole)
+        notChecked = commandFinding(StructureKind::NotChecked, source, checkedSource,
+                                    notCheckedMessage());
     page = {}; // made again, with its map
     MappedPage made = makeMappedPage(checked, used);
     // Tidy turns a tab into spaces and a lone CR into a line end, but its
