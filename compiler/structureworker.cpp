@@ -17,23 +17,25 @@ namespace tesselvo {
 
 namespace {
 
-// The limits. Measured with Tidy 5.6 on the measuring machine (2 shared
-// cores of an AMD EPYC), `tesselvo-compile --check` on `<font><div>`
-// repeated (Tidy copies every open font into every new block: its time
-// grows with the cube of the count, its memory with the square):
-//   800 repeats (9 KB): 8.7 s, 71 MB; 1,600: 87 s, 269 MB; 3,200: 715 s, 1.06 GB.
-// The heaviest pages that are not made to be hostile are checked well
-// within them: the check of 10 MB of broken commands (Tidy given about 2 s
-// of its work, as far as StructureLimits::budget lets it) took 2.2 s of
-// processor time and 150 MB of address space in the worker (see
-// docs/performance.md), a page of 100 KB 20 ms and 90 MB.
+// The limits, from what the worker took on the measuring machine (2 cores
+// of an AMD EPYC shared with other builds), Tidy 5.6:
+// - `<font><div>` repeated (Tidy copies every open font into each new
+//   block, so its time grows with the cube of the count and its memory with
+//   the square): 200 repeats 0.4 s and 9 MB, 400 1.7 s and 22 MB, 800 (9 KB)
+//   8.7 s and 71 MB; 3,200 (35 KB) took 715 s and 1.06 GB before it was cut.
+// - The heaviest pages not made to be hostile, 10 MB of broken commands one
+//   a line, of realistic pages and of one line (Tidy given about 2 s of its
+//   work, as far as StructureLimits::budget lets it): 2.0 to 3.3 s of
+//   processor time (10 to 14 s of wall time beside the other builds), and
+//   they finish within 256 MB of address space (not within 200). A page of
+//   1 MB, as long as the editor checks by itself, finishes within 112 MB
+//   (Tidy's thread reserves kTidyStack), 100 KB in 0.05 s.
+// So: 5 s of processor time, with room over the heaviest; on a machine busy
+// with other work the check takes up to four times that, and is not waited
+// for past it; and 10 times the source's size in address space, at least
+// 256 MB (the same 10 MB pages: a floor below them would cut them).
 constexpr unsigned kProcessorSeconds = 5;
-// On a machine busy with other work the check may take three times its
-// processor time; past that it is not waited for.
-constexpr std::chrono::milliseconds kTime {15'000};
-// The address space, not what is touched: the program and its libraries,
-// Tidy's thread with its stack (kTidyStack) and the heaps take about 90 MB
-// before the page does.
+constexpr std::chrono::milliseconds kTime {20'000};
 constexpr std::uint64_t kMemoryFloor = 256u << 20;
 constexpr std::uint64_t kMemoryPerByte = 10;
 
