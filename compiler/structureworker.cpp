@@ -35,6 +35,19 @@ namespace {
 // for past it; and 10 times the source's size in address space, at least
 // 256 MB (the same 10 MB pages: a floor below them would cut them).
 constexpr unsigned kProcessorSeconds = 5;
+// A worker built with AddressSanitizer or ThreadSanitizer reserves terabytes
+// of address space for their shadow memory: no limit of it can hold.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kShadowMemory = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kShadowMemory = true;
+#else
+constexpr bool kShadowMemory = false;
+#endif
+#else
+constexpr bool kShadowMemory = false;
+#endif
 constexpr std::chrono::milliseconds kTime {20'000};
 constexpr std::uint64_t kMemoryFloor = 256u << 20;
 constexpr std::uint64_t kMemoryPerByte = 10;
@@ -167,7 +180,8 @@ ChildLimits structureLimits(std::size_t sourceBytes)
     ChildLimits limits;
     limits.time = kTime;
     limits.processorSeconds = kProcessorSeconds;
-    limits.memoryBytes = std::max<std::uint64_t>(kMemoryFloor, kMemoryPerByte * sourceBytes);
+    if (!kShadowMemory)
+        limits.memoryBytes = std::max<std::uint64_t>(kMemoryFloor, kMemoryPerByte * sourceBytes);
     return limits;
 }
 
