@@ -8,6 +8,7 @@
 #include "compiler/pagestructure.h"
 #include "compiler/parallelpage.h"
 #include "compiler/sourcechecks.h"
+#include "compiler/structureworker.h"
 #include "compiler/translate.h"
 
 #include <algorithm>
@@ -246,8 +247,10 @@ int checkSource(SourceReader &reader, const std::string &inputName, const Option
     // The page's structure: after the word findings of the same line, by
     // column. A place the word checks already name is left to them. The
     // findings come one at a time, so that a million of them are never
-    // held at once.
-    tesselvo::checkStructure(text, opts.page, [&](const tesselvo::StructureFinding &f) {
+    // held at once. The check runs in a child, this program again, which
+    // is ended when it runs over its time or memory.
+    tesselvo::StructureWorker worker(tesselvo::runningProgram());
+    worker.check(text, opts.page, [&](const tesselvo::StructureFinding &f) {
         wordsUpTo(f.place.line);
         if (lineNumber != f.place.line
             || !std::binary_search(wordColumns.begin(), wordColumns.end(), f.place.column))
@@ -263,6 +266,15 @@ int checkSource(SourceReader &reader, const std::string &inputName, const Option
 
 int main(int argc, char **argv)
 {
+    // Not for the user: the structure check's worker (see StructureWorker).
+    if (argc > 1 && std::strcmp(argv[1], tesselvo::kWorkerArgument) == 0) {
+#ifdef _WIN32
+        _setmode(_fileno(stdin), _O_BINARY);
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
+        return tesselvo::runStructureWorker(std::vector<std::string>(argv + 2, argv + argc), stdin,
+                                            stdout);
+    }
     Options opts;
     bool haveInput = false;
     for (int i = 1; i < argc; ++i) {

@@ -193,12 +193,17 @@ struct CountingAllocator
 
 constexpr std::size_t kHeader = 16; // keeps the blocks as aligned as malloc's
 
+[[noreturn]] void TIDY_CALL panic(TidyAllocator *, ctmbstr)
+{
+    std::abort(); // out of memory: Tidy cannot go on, and neither can we
+}
+
 void *TIDY_CALL allocate(TidyAllocator *self, std::size_t bytes)
 {
     auto *counter = reinterpret_cast<CountingAllocator *>(self);
     auto *block = static_cast<std::size_t *>(std::malloc(bytes + kHeader));
     if (!block)
-        return nullptr;
+        panic(self, "out of memory"); // Tidy would go on with no memory
     *block = bytes;
     counter->now += bytes;
     counter->peak = std::max(counter->peak, counter->now);
@@ -224,16 +229,11 @@ void *TIDY_CALL reallocate(TidyAllocator *self, void *memory, std::size_t bytes)
     const std::size_t old = *block;
     auto *grown = static_cast<std::size_t *>(std::realloc(block, bytes + kHeader));
     if (!grown)
-        return nullptr;
+        panic(self, "out of memory");
     *grown = bytes;
     counter->now = counter->now - old + bytes;
     counter->peak = std::max(counter->peak, counter->now);
     return reinterpret_cast<char *>(grown) + kHeader;
-}
-
-void TIDY_CALL panic(TidyAllocator *, ctmbstr)
-{
-    std::abort(); // out of memory: Tidy cannot go on, and neither can we
 }
 
 const TidyAllocatorVtbl kCountingVtbl = {allocate, reallocate, release, panic};
@@ -811,6 +811,7 @@ private:
     }
     void stray(const Tag &tag);
     void attribute(const Report &report, const Tag &element);
+    std::size_t methodAt(const Tag &element, std::string_view name);
     void noTitle();
 
     std::string_view m_source;
@@ -840,6 +841,16 @@ private:
     std::unordered_map<std::string, std::uint32_t> m_messageIds;
     std::vector<const std::string *> m_messages;
     std::vector<std::vector<std::string_view>> m_meant; // per message: the words likely meant
+    // The methods written in the command Tidy last named one of, found in
+    // one walk over it: a command with 100,000 methods gets a report for
+    // each, and a walk for each took minutes.
+    struct Methods
+    {
+        std::size_t element = std::string_view::npos; // the command's name
+        std::size_t end = 0; // its ">" or the text's end
+        std::unordered_map<std::string, std::size_t> first; // lower-case name: where first written
+    };
+    Methods m_methods;
 };
 
 Tag Checker::tagAt(std::size_t at) const
@@ -1020,28 +1031,12 @@ void Checker::attribute(const Report &report, const Tag &element)
         if (offeredMethod(lowerElement, lower))
             return;
     }
-    // The attribute within the tag: after a space, before "=", a space or
-    // the tag's end.
-    const std::size_t end = std::min(m_text.find('>', element.nameAt), m_text.size());
     std::optional<Word> method;
-    for (std::size_t at = element.nameAt + element.nameLength; at < end; ++at) {
-        const char before = m_text[at - 1];
-        if (!(before == ' ' || before == '\t' || before == '\n' || before == '\r' || before == '/'))
-            continue;
-        if (!sameLetters(m_text.substr(at, name.size()), name))
-            continue;
-        const std::size_t after = at + name.size();
-        if (after < end
-            && !(m_text[after] == '=' || std::isspace(static_cast<unsigned char>(m_text[after]))
-                 || m_text[after] == '/'))
-            continue;
-        // A name that starts or ends inside a character is no word the
-        // user wrote: the command is named instead.
-        if (!gbkToUtf8(m_text.substr(at, name.size())))
-            break;
+    const std::size_t at = methodAt(element, name);
+    // A name that starts or ends inside a character is no word the user
+    // wrote: the command is named instead.
+    if (at != std::string_view::npos && gbkToUtf8(m_text.substr(at, name.size())))
         method = wordAt(at, name.size());
-        break;
-    }
     const Word command = elementWord(element);
     const Word where = method ? *method : command;
     const std::string methodWords = method ? method->shown : wordsForName(name);
@@ -1054,6 +1049,48 @@ void Checker::attribute(const Report &report, const Tag &element)
         + "这个方法，浏览器会忽略它。" + didYouMean(meant);
     add(StructureKind::UnknownMethod, where.start, where.length, std::move(message),
         std::move(meant));
+}
+
+// Where the method `name` is first written in the command: after a space
+// or "/", before "=", a space, "/" or the command's end; npos for nowhere.
+std::size_t Checker::methodAt(const Tag &element, std::string_view name)
+{
+    const auto endsName
+        = [](char c) { return c == '=' || c == '/' || std::isspace(static_cast<unsigned char>(c)); };
+    const auto startsName
+        = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/'; };
+    const std::size_t from = element.nameAt + element.nameLength;
+    if (m_methods.element != element.nameAt) {
+        m_methods = {element.nameAt, std::min(m_text.find('>', element.nameAt), m_text.size()), {}};
+        for (std::size_t at = from; at < m_methods.end; ++at) {
+            if (!startsName(m_text[at - 1]))
+                continue;
+            std::size_t after = at;
+            while (after < m_methods.end && !endsName(m_text[after]))
+                ++after;
+            std::string lower(m_text.substr(at, after - at));
+            for (char &c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            m_methods.first.try_emplace(std::move(lower), at);
+        }
+    }
+    if (std::none_of(name.begin(), name.end(), endsName)) {
+        std::string lower(name);
+        for (char &c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const auto it = m_methods.first.find(lower);
+        return it == m_methods.first.end() ? std::string_view::npos : it->second;
+    }
+    // A name with a space or "=" in it is none the walk kept: looked for
+    // by itself.
+    for (std::size_t at = from; at < m_methods.end; ++at) {
+        if (!startsName(m_text[at - 1]) || !sameLetters(m_text.substr(at, name.size()), name))
+            continue;
+        const std::size_t after = at + name.size();
+        if (after >= m_methods.end || endsName(m_text[after]))
+            return at;
+    }
+    return std::string_view::npos;
 }
 
 // Marked on 头部 where there is one, else on 开始, else on the first
@@ -1385,6 +1422,15 @@ bool blank(std::string_view source)
 
 } // namespace
 
+StructureFinding commandFinding(StructureKind kind, std::string_view source, std::uint64_t at,
+                                std::string message)
+{
+    at = std::min<std::uint64_t>(at, source.size());
+    PlaceCounter counter;
+    counter.advance(source.substr(0, at));
+    return {kind, at, commandLength(source, at), counter.place(), std::move(message)};
+}
+
 std::string tooDeepMessage(std::size_t maxNesting)
 {
     return "命令嵌套太深（超过 " + std::to_string(maxNesting) + " 层），没有检查网页结构。";
@@ -1426,10 +1472,8 @@ void checkStructure(std::string_view source, const PageOptions &options,
     }
     const auto finding = [&](StructureKind kind, std::size_t pageAt, std::string message) {
         const std::string_view text = std::string_view(page.page).substr(base);
-        const std::uint64_t at = sourceOfBracket(source, text, pageAt);
-        PlaceCounter counter;
-        counter.advance(source.substr(0, at));
-        found({kind, at, commandLength(source, at), counter.place(), std::move(message)});
+        found(commandFinding(kind, source, sourceOfBracket(source, text, pageAt),
+                             std::move(message)));
     };
     if (measured.tooDeepAt != std::string_view::npos) {
         if (stats)
@@ -1445,13 +1489,9 @@ void checkStructure(std::string_view source, const PageOptions &options,
         : sourceOfBracket(source, std::string_view(page.page).substr(base), measured.cutAt);
     const std::string_view checked = source.substr(0, checkedSource);
     std::optional<StructureFinding> notChecked;
-    if (!whole) {
-        PlaceCounter counter;
-        counter.advance(checked);
-        notChecked = StructureFinding {StructureKind::NotChecked, checkedSource,
-                                       commandLength(source, checkedSource), counter.place(),
-                                       notCheckedMessage()};
-    }
+    if (!whole)
+        notChecked = commandFinding(StructureKind::NotChecked, source, checkedSource,
+                                    notCheckedMessage());
     page = {}; // made again, with its map
     MappedPage made = makeMappedPage(checked, used);
     // Tidy turns a tab into spaces and a lone CR into a line end, but its

@@ -24,6 +24,7 @@ enum class StructureKind {
     NoTitle, // a page without 标题
     TooDeep, // commands nested deeper than the check goes: nothing else was checked
     NotChecked, // the text is too large to check whole: from here on it was not checked
+    Stopped, // the check ran over its time or memory and was ended (see StructureWorker)
 };
 
 struct StructureFinding
@@ -77,6 +78,10 @@ struct StructureLimits
 
 // The stack Tidy is given, on a thread of its own.
 inline constexpr std::size_t kTidyStack = 64u << 20;
+
+// A finding on the command whose "<" stands at `at` of `source`.
+StructureFinding commandFinding(StructureKind kind, std::string_view source, std::uint64_t at,
+                                std::string message);
 
 // The messages of the two findings that say what was not checked.
 std::string tooDeepMessage(std::size_t maxNesting);

@@ -14,6 +14,8 @@
 #include <QTextCursor>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace tesselvo {
 
 SourcePane::SourcePane(CommandTree *tree, SourceEditor *editor, QListWidget *suggestions,
@@ -53,7 +55,12 @@ SourcePane::SourcePane(CommandTree *tree, SourceEditor *editor, QListWidget *sug
                 m_highlighter->setStructureMarks(marks);
                 if (m_structure->automatic())
                     m_toldStructureOnRequest = false;
-                if (requested) {
+                const auto stopped = std::find_if(marks.begin(), marks.end(), [](const auto &m) {
+                    return m.kind == StructureKind::Stopped;
+                });
+                if (requested && stopped != marks.end()) {
+                    tell(stopped->message);
+                } else if (requested) {
                     tell(marks.isEmpty()
                              ? QStringLiteral("网页结构没有发现问题。")
                              : QStringLiteral("网页结构有 %1 处问题，已在代码里用紫色底纹和下划线标出；"

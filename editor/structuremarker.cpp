@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QTextDocument>
 #include <QThreadPool>
@@ -17,7 +18,7 @@
 namespace tesselvo {
 
 QList<StructureMark> structureMarks(const QString &text, LineEnd lineEnd,
-                                    const PageOptions &options)
+                                    const PageOptions &options, StructureWorker *worker)
 {
     // The source bytes, and where each line starts in them and in the text.
     std::string source;
@@ -40,7 +41,8 @@ QList<StructureMark> structureMarks(const QString &text, LineEnd lineEnd,
         at = end + 1;
     }
 
-    const std::vector<StructureFinding> findings = checkStructure(source, options);
+    const std::vector<StructureFinding> findings
+        = worker ? worker->check(source, options) : checkStructure(source, options);
     QList<StructureMark> marks;
     marks.reserve(static_cast<qsizetype>(findings.size()));
     std::size_t unitsOf = static_cast<std::size_t>(-1); // the line unitOfByte holds
@@ -92,7 +94,20 @@ StructureMarker::StructureMarker(QTextDocument *document)
     connect(document, &QTextDocument::contentsChange, this, &StructureMarker::onContentsChange);
 }
 
-StructureMarker::~StructureMarker() = default;
+StructureMarker::~StructureMarker()
+{
+    // The check's thread returns once its worker is ended, so the program's
+    // end does not wait for it.
+    if (m_worker)
+        m_worker->stop();
+}
+
+std::string StructureMarker::workerProgram()
+{
+    const QString program
+        = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kWorkerProgram);
+    return QFile::encodeName(program).toStdString();
+}
 
 void StructureMarker::follow(const PageSettings &settings)
 {
@@ -147,8 +162,10 @@ void StructureMarker::start(bool requested)
     const LineEnd lineEnd = m_settings ? m_settings->lineEnd() : LineEnd::Lf;
     const PageOptions options = m_settings ? m_settings->options() : PageOptions();
     QPointer<StructureMarker> self(this);
+    m_worker = std::make_shared<StructureWorker>(workerProgram(), m_limits);
+    const std::shared_ptr<StructureWorker> worker = m_worker;
     QThreadPool::globalInstance()->start([=] {
-        const QList<StructureMark> marks = structureMarks(text, lineEnd, options);
+        const QList<StructureMark> marks = structureMarks(text, lineEnd, options, worker.get());
         // Back on the window's thread, where the check may be gone by now.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -163,6 +180,7 @@ void StructureMarker::start(bool requested)
 void StructureMarker::finished(quint64 generation, const QList<StructureMark> &marks, bool requested)
 {
     m_running = false;
+    m_worker.reset();
     if (generation == m_generation)
         emit marksReady(marks, requested);
     if (m_again) {

@@ -2,12 +2,16 @@
 
 #include "compiler/compile.h"
 #include "compiler/pagestructure.h"
+#include "compiler/structureworker.h"
 #include "document/pagesettings.h"
 #include "files/gbktext.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <memory>
+#include <optional>
 
 class QTextDocument;
 class QTimer;
@@ -29,15 +33,17 @@ struct StructureMark
 
 // The structure findings of a text as the editor holds it, its lines ending
 // as a save writes them; unencodable characters count as one byte each.
-// Runs on any thread.
+// Runs on any thread; checked by `worker` where one is given, else here.
 QList<StructureMark> structureMarks(const QString &text, LineEnd lineEnd,
-                                    const PageOptions &options);
+                                    const PageOptions &options, StructureWorker *worker = nullptr);
 
 // Checks the page's structure a short pause after the user stops typing,
 // on a thread of its own, never on the way of a keystroke: the text is
 // taken at the pause, and the findings are handed on only if the text has
 // not changed since. A text longer than kAutomaticLimit characters is
-// checked on request only (checkNow).
+// checked on request only (checkNow). The check runs in a worker process
+// (tesselvo-compile beside this program) within its limits, and is ended
+// when the marker goes: a window that closes never waits for one.
 class StructureMarker : public QObject
 {
     Q_OBJECT
@@ -63,6 +69,11 @@ public:
     // Whether a check is running.
     bool busy() const { return m_running; }
 
+    // The worker program: tesselvo-compile in this program's folder.
+    static std::string workerProgram();
+    // What a check may take, instead of structureLimits(the source's size).
+    void setLimits(const ChildLimits &limits) { m_limits = limits; }
+
 signals:
     // The findings of the text as it stands; `requested` when checkNow
     // asked for them.
@@ -83,6 +94,8 @@ private:
     bool m_running = false;
     bool m_again = false; // the text changed while a check ran
     bool m_againRequested = false;
+    std::optional<ChildLimits> m_limits;
+    std::shared_ptr<StructureWorker> m_worker; // of the running check
 };
 
 } // namespace tesselvo

@@ -1,5 +1,6 @@
 #include "notice/addresses.h"
 #include "editor/keywordnotice.h"
+#include "editor/structuremarker.h"
 #include "files/gbktext.h"
 #include "shell/panefocus.h"
 #include "windowtest.h"
@@ -17,8 +18,11 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <sys/wait.h>
 
 #include <optional>
 
@@ -42,6 +46,7 @@ private slots:
     void fileDialogTitles();
     void syntaxColouringRemembered();
     void livePreviewComesBackOpen();
+    void closingWaitsForNoCheck();
     void wrapLinesKept();
     void resizableWindowGrowsThePanes();
     void resizableWindowKept();
@@ -341,6 +346,31 @@ void TestMainWindow::livePreviewComesBackOpen()
         QCOMPARE(window->livePreview().isOpen(), leftOpen);
         window->livePreview().close();
     }
+}
+
+// The window closes (at Ctrl+Q, before the program ends) while the
+// structure check works on `<字体><div>` repeated, which would hold Tidy for
+// twelve minutes, and here may take half an hour: the window's end ends the
+// check, and leaves nothing for the program's end to wait on.
+void TestMainWindow::closingWaitsForNoCheck()
+{
+    const auto hasChild = [] {
+        siginfo_t info {};
+        return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+    };
+    auto *marker = window->findChild<tesselvo::StructureMarker *>();
+    QVERIFY(marker);
+    marker->setLimits({std::chrono::minutes(30)});
+    editor()->setPlainText(QStringLiteral("<字体><div>").repeated(3200));
+    menuItem(QStringLiteral("文件"), QStringLiteral("检查网页结构"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(hasChild(), 60 * 1000);
+    editor()->document()->setModified(false); // no question about saving
+    menuItem(QStringLiteral("文件"), QStringLiteral("退出"))->trigger();
+    QVERIFY(!window->isVisible());
+    delete window; // as main() ends
+    window = nullptr;
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60 * 1000));
+    QVERIFY(!hasChild());
 }
 
 void TestMainWindow::syntaxColouringRemembered()

@@ -341,6 +341,17 @@ check "too large a text exits 1" test $? -eq 1
 check "too large a text says where the check stopped" \
     test "$(tail -n 1 "$work/check" | cut -d: -f4-)" = " warning: 网页太大，网页结构只检查到这里，从这里起没有检查。"
 check "too large a text says it once" test "$(grep -c '网页太大' "$work/check")" -eq 1
+# <字体><div> 3,200 times: Tidy would take twelve minutes and a gigabyte on
+# it. The check is ended within its limits, and one finding on the first
+# command says so. (timeout only keeps a broken check from holding the
+# suite for those twelve minutes.)
+for ((n = 0; n < 3200; n++)); do printf '<字体><div>'; done | iconv -f UTF-8 -t GBK >"$work/fonts.rrr"
+LC_ALL=C.UTF-8 timeout 300 "$compile" --check "$work/fonts.rrr" >"$work/check" 2>"$work/err"
+status=$?
+check "a check that runs over exits 1 (got $status)" test $status -eq 1
+check "a check that runs over says so in one finding" test "$(cat "$work/check")" = \
+    "$work/fonts.rrr:1:1: warning: 网页结构检查在这个网页上用时太长（超过 5 秒），已停止，没有检查网页结构。"
+check "a check that runs over says nothing else" test ! -s "$work/err"
 if locale -a 2>/dev/null | grep -qix 'zh_CN.gbk'; then
     LC_ALL=zh_CN.GBK "$compile" --check "$work/structure.rrr" >"$work/check"
     check "structure findings in GBK in a GBK locale" \

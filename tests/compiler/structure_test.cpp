@@ -2,6 +2,7 @@
 #include "compiler/compile.h"
 #include "randomtext.h"
 #include "compiler/pagestructure.h"
+#include "compiler/structureworker.h"
 #include "structureplaces.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,30 @@ TEST_P(StructurePlaces, AsCountedByHand)
         EXPECT_EQ(found[i].place.column, c.findings[i].column) << i;
         EXPECT_EQ(found[i].kind, c.findings[i].kind) << i;
         EXPECT_EQ(found[i].message, c.findings[i].message) << i;
+    }
+}
+
+// The worker (tesselvo-compile) finds the same, every field of it; without
+// a worker the check is made in this program.
+TEST_P(StructurePlaces, TheSameInTheWorker)
+{
+    const StructureCase &c = GetParam();
+    const std::string source = utf8ToGbk(c.source);
+    const std::vector<tesselvo::StructureFinding> here = tesselvo::checkStructure(source, c.options);
+    for (const char *program : {TESSELVO_COMPILE_PROGRAM, ""}) {
+        const std::vector<tesselvo::StructureFinding> found
+            = tesselvo::StructureWorker(program).check(source, c.options);
+        ASSERT_EQ(found.size(), here.size()) << program;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].kind, here[i].kind) << i;
+            EXPECT_EQ(found[i].start, here[i].start) << i;
+            EXPECT_EQ(found[i].length, here[i].length) << i;
+            EXPECT_EQ(found[i].place.line, here[i].place.line) << i;
+            EXPECT_EQ(found[i].place.column, here[i].place.column) << i;
+            EXPECT_EQ(found[i].message, here[i].message) << i;
+            EXPECT_EQ(found[i].meant, here[i].meant) << i;
+            EXPECT_EQ(found[i].inside, here[i].inside) << i;
+        }
     }
 }
 
@@ -224,6 +249,19 @@ INSTANTIATE_TEST_SUITE_P(
                        {{1, 2, StructureKind::NoTitle,
                          "网页没有“标题”：浏览器的标签上不会有网页的名字。请在“<开始>”后面写上"
                          "“<头部><标题>……</标题></头部>”。"}}},
+        // A method written again, in other letters, is named once, where it
+        // is first written; a method after "/" or a tab is found there:
+        // <1 表2 格3 (space)4 a5 ... /22 x23 ... 边33
+        StructureCase {"methods_written_again",
+                       kDefault,
+                       HEAD "<表格 abc=1 宽度=1\tABC=2 /x-y=3 abc 边框=1><加行><加列>甲</加列></加行>"
+                            "</表格>\n" TAIL,
+                       {{2, 5, StructureKind::UnknownMethod,
+                         "“表格”没有“abc”这个方法，浏览器会忽略它。"},
+                        {2, 23, StructureKind::UnknownMethod,
+                         "“表格”没有“x-y”这个方法，浏览器会忽略它。"},
+                        {2, 33, StructureKind::UnknownMethod,
+                         "“表格”没有“边框”这个方法，浏览器会忽略它。是不是想写“框线粗细”？"}}},
         // Nothing but text: no command, no structure to tell of.
         StructureCase {"text_only", kDefault, "你好", {}},
         StructureCase {"empty_source", kDefault, "", {}},
@@ -628,6 +666,44 @@ TEST(StructureSize, TooLargeToCheckWhole)
 // The check hands Tidy the page of the text up to a "<", taken as the
 // page up to the same "<": no keyword, and no pass's resume point, reaches
 // back across one.
+// <字体><div> 3,200 times: Tidy copies every open font into each new block,
+// and would take twelve minutes and a gigabyte. The worker is ended within
+// its limits, and one finding on the first command says why.
+std::string fontsAroundBlocks()
+{
+    std::string source;
+    for (int i = 0; i < 3200; ++i)
+        source += utf8ToGbk("<字体><div>");
+    return source;
+}
+
+TEST(StructureWorker, StoppedOverItsTime)
+{
+    const std::string source = fontsAroundBlocks();
+    const auto found = tesselvo::StructureWorker(TESSELVO_COMPILE_PROGRAM).check(source, kDefault);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].kind, StructureKind::Stopped);
+    EXPECT_EQ(found[0].start, 0u);
+    EXPECT_EQ(found[0].length, 6u); // <字体>
+    EXPECT_EQ(found[0].message,
+              tesselvo::stoppedMessage(tesselvo::structureLimits(source.size()), false));
+    EXPECT_EQ(found[0].message,
+              "网页结构检查在这个网页上用时太长（超过 5 秒），已停止，没有检查网页结构。");
+}
+
+TEST(StructureWorker, StoppedOverItsMemory)
+{
+    tesselvo::ChildLimits limits;
+    limits.time = std::chrono::minutes(30);
+    limits.memoryBytes = 32u << 20;
+    const auto found = tesselvo::StructureWorker(TESSELVO_COMPILE_PROGRAM, limits)
+                           .check(fontsAroundBlocks(), kDefault);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].kind, StructureKind::Stopped);
+    EXPECT_EQ(found[0].message,
+              "网页结构检查在这个网页上占用内存太多（超过 32 MB），已停止，没有检查网页结构。");
+}
+
 TEST(StructureSize, PageOfAPrefixIsAPrefixOfThePage)
 {
     std::mt19937 rng(7);

@@ -11,6 +11,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QThreadPool>
+
+#include <sys/wait.h>
 
 using tesselvo::LineEnd;
 using tesselvo::PageOptions;
@@ -29,6 +32,8 @@ private slots:
     void dropsFindingsOfAChangedText();
     void longTextOnRequestOnly();
     void deepNestingSaysSo();
+    void checkThatRunsOverIsStopped();
+    void closingEndsTheCheck();
     void marksWithTheMessage();
 };
 
@@ -40,6 +45,20 @@ const QString kTail = QStringLiteral("</身体><结束>\n");
 QList<StructureMark> marksReady(QSignalSpy &spy)
 {
     return spy.takeFirst().at(0).value<QList<StructureMark>>();
+}
+
+// <字体><div> 3,200 times: Tidy copies every open font into each new block,
+// and would take twelve minutes and a gigabyte on it.
+QString fontsAroundBlocks()
+{
+    return kHead + QStringLiteral("<字体><div>").repeated(3200) + kTail;
+}
+
+// Whether this program has a child, running or not yet waited for.
+bool hasChild()
+{
+    siginfo_t info {};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
 }
 
 } // namespace
@@ -161,6 +180,44 @@ void TestStructureMarker::deepNestingSaysSo()
     QCOMPARE(marks.size(), 1);
     QVERIFY2(marks[0].message.startsWith(QStringLiteral("命令嵌套太深（超过 ")), qPrintable(marks[0].message));
     QVERIFY(marks[0].message.endsWith(QStringLiteral("层），没有检查网页结构。")));
+}
+
+// Made after a pause as while typing, the check is ended within its limits
+// and says so, on the first command.
+void TestStructureMarker::checkThatRunsOverIsStopped()
+{
+    QTextDocument document;
+    StructureMarker check(&document);
+    check.setPause(10);
+    QSignalSpy ready(&check, &StructureMarker::marksReady);
+    document.setPlainText(fontsAroundBlocks());
+    QVERIFY(check.automatic());
+    QVERIFY(ready.wait(5 * 60 * 1000));
+    const QList<StructureMark> marks = marksReady(ready);
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks[0].kind, tesselvo::StructureKind::Stopped);
+    QCOMPARE(marks[0].position, 0); // "<开始>", the first command
+    QCOMPARE(marks[0].length, 4);
+    QCOMPARE(marks[0].message,
+             QStringLiteral("网页结构检查在这个网页上用时太长（超过 5 秒），已停止，没有检查网页结构。"));
+    QVERIFY(!hasChild());
+}
+
+// The window that holds a check closes (as at Ctrl+Q): the check's worker
+// is ended and waited for, and nothing is left for the program's end to
+// wait on, though the check had half an hour to run.
+void TestStructureMarker::closingEndsTheCheck()
+{
+    auto *document = new QTextDocument;
+    auto *check = new StructureMarker(document);
+    check->setLimits({std::chrono::minutes(30)});
+    document->setPlainText(fontsAroundBlocks());
+    check->checkNow();
+    QVERIFY(check->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(hasChild(), 60 * 1000);
+    delete document;
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60 * 1000));
+    QVERIFY(!hasChild());
 }
 
 // The mark of its own, with the message for its tooltip; a word finding at
