@@ -21,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextCursor>
-#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QThreadPool>
 
