@@ -527,6 +527,11 @@ void WebPreviewWindow::setScriptsAllowed(bool allowed)
 // naming what they may then do; stopping them is not.
 void WebPreviewWindow::onScriptsClicked(bool allowed)
 {
+    // Not ticked while the question stands.
+    if (allowed) {
+        const QSignalBlocker quiet(m_scripts);
+        m_scripts->setChecked(false);
+    }
     if (allowed
         && !m_platform.askGoAhead(
             this,
@@ -538,10 +543,11 @@ void WebPreviewWindow::onScriptsClicked(bool allowed)
                 "但读不到文件夹里任何文件的内容。"
                 "运行脚本时，预览不向网上要任何东西，所以脚本什么也发送不出去，网上的图片也不显示。\n\n"
                 "这只对现在打开的这个文件有效：关闭它或打开别的文件后，要重新勾选。"),
-            QStringLiteral("运行脚本"))) {
-        const QSignalBlocker quiet(m_scripts);
-        m_scripts->setChecked(false);
+            QStringLiteral("运行脚本")))
         return;
+    if (allowed) {
+        const QSignalBlocker quiet(m_scripts);
+        m_scripts->setChecked(true);
     }
     applyScripts(allowed);
     emit scriptsAllowedChosen(allowed);
@@ -552,6 +558,12 @@ void WebPreviewWindow::applyScripts(bool allowed)
 {
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, allowed);
     applyWeb();
+    loadAgain();
+}
+
+// The page shown is loaded again as soon as the one loading lets it.
+void WebPreviewWindow::loadAgain()
+{
     if (!m_shown)
         return;
     m_waiting = true;
@@ -567,11 +579,7 @@ void WebPreviewWindow::setWebShown(bool shown)
     if (!shown)
         m_scheme->forgetWeb();
     applyWeb();
-    if (!m_shown)
-        return;
-    m_waiting = true;
-    if (!m_loading)
-        load();
+    loadAgain();
 }
 
 // What reaches the web follows the two choices: nothing while the page's

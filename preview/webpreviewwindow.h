@@ -65,6 +65,7 @@ private:
     void onScriptsClicked(bool allowed);
     void applyScripts(bool allowed);
     void applyWeb();
+    void loadAgain();
     void showHeld(int count);
     void checkAnswer();
     void dropUnanswering();

@@ -206,28 +206,33 @@ bool DesktopPlatform::askOpenAnyway(QWidget *parent, const QString &text)
     return box.clickedButton() == open;
 }
 
+namespace {
+
+// `accept` or 取消; closing the question is 取消.
+bool askAcceptOrCancel(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                       const QString &accept, bool acceptIsDefault)
+{
+    QMessageBox box(icon, programCaption(), text, QMessageBox::NoButton, parent);
+    QPushButton *go = box.addButton(accept, QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(acceptIsDefault ? go : cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == go;
+}
+
+} // namespace
+
 // Closing the question without an answer changes nothing and writes nothing.
 bool DesktopPlatform::askCharacterReferences(QWidget *parent, const QString &text,
                                              const QString &accept)
 {
-    QMessageBox box(QMessageBox::Warning, programCaption(), text, QMessageBox::NoButton, parent);
-    QPushButton *write = box.addButton(accept, QMessageBox::AcceptRole);
-    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(write);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == write;
+    return askAcceptOrCancel(parent, QMessageBox::Warning, text, accept, true);
 }
 
 bool DesktopPlatform::askGoAhead(QWidget *parent, const QString &text, const QString &accept)
 {
-    QMessageBox box(QMessageBox::Question, programCaption(), text, QMessageBox::NoButton, parent);
-    QPushButton *go = box.addButton(accept, QMessageBox::AcceptRole);
-    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == go;
+    return askAcceptOrCancel(parent, QMessageBox::Question, text, accept, false);
 }
 
 } // namespace tesselvo
