@@ -23,10 +23,12 @@ std::optional<QString> browserEngineRefusal(bool root, bool sandboxDisabled,
     if (!root || sandboxDisabled || chromiumFlags.split(' ').contains("--no-sandbox"))
         return std::nullopt;
     return QStringLiteral(
-        "Tesselvo 正以管理员（root）身份运行，这时显示网页的浏览器引擎只能关掉它的沙箱保护才能启动。"
+        "Tesselvo "
+        "正以管理员（root）身份运行，这时显示网页的浏览器引擎只能关掉它的沙箱保护才能启动。"
         "别人写的网页不该在没有这层保护时显示，所以这里不画网页；编辑、编译和保存都照常可用。\n\n"
         "请以普通用户身份运行 Tesselvo。"
-        "（如果确实要在 root 下不用沙箱显示网页，可以设置环境变量 QTWEBENGINE_DISABLE_SANDBOX=1 后再启动。）");
+        "（如果确实要在 root 下不用沙箱显示网页，可以设置环境变量 QTWEBENGINE_DISABLE_SANDBOX=1 "
+        "后再启动。）");
 }
 
 } // namespace tesselvo

@@ -40,7 +40,7 @@ PreviewRequests::Verdict PreviewRequests::judge(const QUrl &url, Type type,
     if (scheme.toLatin1() == PreviewSchemeHandler::kScheme) {
         if (url.host() == PreviewSchemeHandler::webCopiesHost())
             return type == QWebEngineUrlRequestInfo::ResourceTypeFontResource ? Verdict::Refuse
-                                                                               : Verdict::Go;
+                                                                              : Verdict::Go;
         if (url.host() != PreviewSchemeHandler::pageUrl().host())
             return Verdict::Refuse;
         if (type == QWebEngineUrlRequestInfo::ResourceTypeScript)

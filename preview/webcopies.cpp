@@ -151,7 +151,8 @@ void WebCopies::serve(QWebEngineUrlRequestJob *job, const QUrl &url, bool mayFet
             copy->failed = true;
         }
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self, key, copy] {
+            QCoreApplication::instance(),
+            [self, key, copy] {
                 if (self)
                     self->fetched(key, copy);
             },

@@ -47,9 +47,11 @@ void TestNoSandbox::whenTheEngineMayStart_data()
     QTest::addColumn<bool>("refused");
     QTest::newRow("a user") << false << false << QByteArray() << false;
     QTest::newRow("root") << true << false << QByteArray() << true;
-    QTest::newRow("root, other flags") << true << false << QByteArray("--log-level=3 --no-sandboxes") << true;
+    QTest::newRow("root, other flags")
+        << true << false << QByteArray("--log-level=3 --no-sandboxes") << true;
     QTest::newRow("root, without the sandbox") << true << true << QByteArray() << false;
-    QTest::newRow("root, --no-sandbox") << true << false << QByteArray("--log-level=3 --no-sandbox") << false;
+    QTest::newRow("root, --no-sandbox")
+        << true << false << QByteArray("--log-level=3 --no-sandbox") << false;
 }
 
 void TestNoSandbox::whenTheEngineMayStart()
@@ -91,7 +93,8 @@ void TestNoSandbox::theEditorGoesOnAsRoot()
     QVERIFY(handbook);
     handbook->trigger();
     QTRY_VERIFY(window->handbook().window() && window->handbook().window()->isVisible());
-    auto *handbookWhy = window->handbook().window()->findChild<QLabel *>(QStringLiteral("不能显示网页"));
+    auto *handbookWhy
+        = window->handbook().window()->findChild<QLabel *>(QStringLiteral("不能显示网页"));
     QVERIFY(handbookWhy && handbookWhy->isVisible());
     // The engine would have ended the process by now.
     QTest::qWait(1000);
